@@ -1,0 +1,44 @@
+# Ostra: `make run` builds the Release engine and starts it; `make test` builds
+# and runs every test on the Release build and on a sanitizer build.
+
+JOBS      ?= $(shell nproc)
+PACKAGES  := cmake g++ make libgtest-dev
+CMAKE_CFG := cmake -S . -Wno-dev
+
+export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
+export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
+export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
+
+.PHONY: all run build build-san test test-release test-san deps format clean
+
+all: build
+
+deps:
+	@scripts/ensure-packages $(PACKAGES)
+
+build: deps
+	@$(CMAKE_CFG) -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build -j $(JOBS)
+
+build-san: deps
+	@$(CMAKE_CFG) -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=address >/dev/null
+	@cmake --build build-san -j $(JOBS)
+
+run: build
+	@./build/ostra
+
+test: test-release test-san
+
+test-release: build
+	@echo "== tests: Release build =="
+	@cd build && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+test-san: build-san
+	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build =="
+	@cd build-san && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	@rm -rf build build-san build-tsan

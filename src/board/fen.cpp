@@ -1,0 +1,3 @@
+#include "board/fen.h"
+
+void board_from_fen(board_rec&, const char*) {}

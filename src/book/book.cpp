@@ -1,0 +1,5 @@
+#include "book/book.h"
+
+void book_setup() {}
+
+void book_reopen() {}

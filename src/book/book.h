@@ -1,0 +1,7 @@
+// The opening book: a file of 16-byte big-endian records sorted by position key.
+#pragma once
+
+// Start-up: no book is open.
+void book_setup();
+// Closes the book and opens the file named by "BookFile" when "OwnBook" is true.
+void book_reopen();

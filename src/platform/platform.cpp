@@ -1,0 +1,110 @@
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int input_buffer_size = 65536;
+
+struct input_buffer {
+    char data[input_buffer_size];
+    int start = 0; // next unread byte
+    int end = 0;   // one past the last byte read from the descriptor
+    bool at_eof = false;
+};
+
+input_buffer stdin_buffer;
+
+// Refills the buffer once; returns false at end of input or on error (errno set).
+bool refill() {
+    input_buffer& in = stdin_buffer;
+    if (in.at_eof) {
+        errno = 0;
+        return false;
+    }
+    for (;;) {
+        ssize_t n = read(0, in.data, sizeof in.data);
+        if (n > 0) {
+            in.start = 0;
+            in.end = static_cast<int>(n);
+            return true;
+        }
+        if (n == 0) {
+            in.at_eof = true;
+            errno = 0;
+            return false;
+        }
+        if (errno != EINTR) return false;
+    }
+}
+
+void write_all(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return; // a closed pipe: nobody is listening any more
+        }
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+} // namespace
+
+int platform_read_line(char* buffer, int size) {
+    input_buffer& in = stdin_buffer;
+    int count = 0;
+    while (count < size - 1) {
+        if (in.start == in.end && !refill()) {
+            if (errno != 0 && count == 0) return -1;
+            break;
+        }
+        char c = in.data[in.start++];
+        buffer[count++] = c;
+        if (c == '\n') break;
+    }
+    if (size > 0) buffer[count] = '\0';
+    return count > 0 ? 1 : 0;
+}
+
+bool platform_input_waiting() {
+    input_buffer& in = stdin_buffer;
+    if (in.start < in.end || in.at_eof) return true;
+    struct pollfd p = {0, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return true;
+    return r > 0; // POLLIN, POLLHUP, POLLERR and POLLNVAL all mean "read now"
+}
+
+void platform_write_out(const char* text, size_t length) { write_all(1, text, length); }
+
+void platform_write_err(const char* text, size_t length) { write_all(2, text, length); }
+
+const char* platform_error_text() { return strerror(errno); }
+
+void platform_exit(int status) { _exit(status); }
+
+uint64_t platform_now_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+uint64_t platform_cpu_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+long platform_calendar_seconds() { return static_cast<long>(time(nullptr)); }
+
+void platform_setup() { signal(SIGPIPE, SIG_IGN); }

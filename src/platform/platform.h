@@ -1,0 +1,43 @@
+// Operating-system services, and nothing else: standard input read through our
+// own line buffer (so that "is input waiting" can see lines already read from
+// the descriptor), unbuffered output where each call is one write, clocks,
+// process exit, and (added by the modules that need them) threads, a lock and
+// dynamic loading. No other module includes system headers for these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Input. platform_read_line reads up to size - 1 characters into buffer, stopping
+// after a newline (which is kept), and terminates the text; it behaves like the C
+// library's line reader on a stream. Returns 1 when something was read, 0 at end
+// of input with nothing read, -1 on a read error (platform_error_text tells why).
+int platform_read_line(char* buffer, int size);
+
+// True when a read would not block: our buffer holds unread bytes, or the input
+// descriptor is readable, hung up or failed (so that the next read meets the end
+// of input or the error).
+bool platform_input_waiting();
+
+// Output: writes the whole text to standard output (or error) in one call where
+// the system allows it; a closed pipe is ignored.
+void platform_write_out(const char* text, size_t length);
+void platform_write_err(const char* text, size_t length);
+
+// Text of the last system error.
+const char* platform_error_text();
+
+// Ends the process at once with the given status: no destructors, no atexit
+// handlers (threads may still be running).
+[[noreturn]] void platform_exit(int status);
+
+// Clocks in milliseconds: a monotonic real-time clock and the CPU time used by
+// the whole process.
+uint64_t platform_now_ms();
+uint64_t platform_cpu_ms();
+
+// Seconds since the epoch (for seeding the random generator).
+long platform_calendar_seconds();
+
+// Once at start-up: output errors on a closed pipe must not kill the process.
+void platform_setup();

@@ -1,0 +1,30 @@
+// Start-up: everything that does not depend on options, then the command loop for good.
+#include "board/board.h"
+#include "board/fen.h"
+#include "book/book.h"
+#include "egbb/egbb.h"
+#include "platform/platform.h"
+#include "search/tt.h"
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/uci.h"
+
+#include <cstdlib>
+
+int main() {
+    platform_setup();
+    srand(static_cast<unsigned>(platform_calendar_seconds()));
+    write_raw("Ostra II 1.4.2QX, a UCI chess engine by the Ostra developers\n");
+    write_raw("Search and evaluation settings tuned by the Ostra test team\n");
+    write_raw("With multi-cpu option up to 16 processors\n");
+    options_reset();
+    static_tables_build();
+    tt_setup();
+    book_setup();
+    bitbases_loaded = bitbases_load(bitbase_default_path, BITBASE_DEFAULT_CACHE_MB << 20);
+    if (!bitbases_loaded) print_bitbase_warning();
+    initialised = searching = hold_bestmove = bestmove_pending = false;
+    reset_search_state();
+    board_from_fen(global_board, startpos_fen);
+    for (;;) command_step();
+}

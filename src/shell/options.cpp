@@ -1,0 +1,158 @@
+#include "shell/options.h"
+
+#include "egbb/egbb.h"
+#include "search/tt.h"
+#include "shell/uci.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+// clang-format off
+option_rec option_table[OPTION_COUNT] = {
+    {"Hash",                           true,  "16",              "spin",   "min 4 max 1024", nullptr},
+    {"Search Time",                    true,  "0",               "spin",   "min 0 max 3600", nullptr},
+    {"Search Depth",                   true,  "0",               "spin",   "min 0 max 20", nullptr},
+    {"Ponder",                         true,  "false",           "check",  "", nullptr},
+    {"OwnBook",                        true,  "true",            "check",  "", nullptr},
+    {"BookFile",                       true,  "performance.bin", "string", "", nullptr},
+    {"Bitbases Path",                  true,  "c:/egbb/",        "string", "", nullptr},
+    {"Bitbases Cache Size",            true,  "16",              "spin",   "min 16 max 1024", nullptr},
+    {"MultiPV",                        true,  "1",               "spin",   "min 1 max 10", nullptr},
+    {"NullMove Pruning",               true,  "Always",          "combo",  "var Always var Fail High var Never", nullptr},
+    {"NullMove Reduction",             true,  "3",               "spin",   "min 1 max 4", nullptr},
+    {"Verification Search",            true,  "Always",          "combo",  "var Always var Endgame var Never", nullptr},
+    {"Verification Reduction",         true,  "5",               "spin",   "min 1 max 6", nullptr},
+    {"History Pruning",                true,  "true",            "check",  "", nullptr},
+    {"History Threshold",              true,  "70",              "spin",   "min 0 max 100", nullptr},
+    {"Futility Pruning",               true,  "true",            "check",  "", nullptr},
+    {"Futility Margin",                true,  "100",             "spin",   "min 0 max 500", nullptr},
+    {"Extended Futility Margin",       true,  "200",             "spin",   "min 0 max 900", nullptr},
+    {"Delta Pruning",                  true,  "true",            "check",  "", nullptr},
+    {"Delta Margin",                   true,  "50",              "spin",   "min 0 max 500", nullptr},
+    {"Quiescence Check Plies",         true,  "1",               "spin",   "min 0 max 2", nullptr},
+    {"Material",                       true,  "100",             "spin",   "min 0 max 400", nullptr},
+    {"Piece Activity",                 true,  "100",             "spin",   "min 0 max 400", nullptr},
+    {"Piece Square Activity",          true,  "100",             "spin",   "min 0 max 400", nullptr},
+    {"King Safety",                    true,  "100",             "spin",   "min 0 max 400", nullptr},
+    {"Pawn Structure",                 true,  "100",             "spin",   "min 0 max 400", nullptr},
+    {"Passed Pawns",                   true,  "100",             "spin",   "min 0 max 400", nullptr},
+    {"Ostra Lazy Eval",                true,  "true",            "check",  "", nullptr},
+    {"Ostra Lazy Eval Margin",         true,  "200",             "spin",   "min 0 max 900", nullptr},
+    {"Ostra Exchange Bonus",           false, "20",              "spin",   "min 0 max 100", nullptr},
+    {"Ostra King Safety",              true,  "false",           "check",  "", nullptr},
+    {"Ostra King Safety Margin",       true,  "1700",            "spin",   "min 500 max 3000", nullptr},
+    {"Ostra Extended History Pruning", true,  "false",           "check",  "", nullptr},
+    {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
+    {"Number of Threads",              true,  "2",               "spin",   "min 1 max 16", nullptr},
+};
+// clang-format on
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Leading blanks, optional sign, digits; saturates at the given bounds.
+long long parse_decimal(const char* text, long long low, long long high) {
+    while (is_blank(*text)) text++;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    long long n = 0;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        int digit = *text - '0';
+        if (!negative) {
+            n = (n > (high - digit) / 10) ? high : n * 10 + digit;
+        } else {
+            n = (n < (low + digit) / 10) ? low : n * 10 - digit;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+bool text_equals_nocase(const char* a, const char* b) {
+    for (; *a && *b; a++, b++)
+        if (lower(*a) != lower(*b)) return false;
+    return *a == *b;
+}
+
+int text_to_int(const char* text) { return static_cast<int>(parse_decimal(text, INT_MIN, INT_MAX)); }
+
+long long text_to_int64(const char* text) { return parse_decimal(text, LLONG_MIN, LLONG_MAX); }
+
+void options_reset() {
+    for (option_rec& row : option_table) option_put(row.name, row.default_text);
+}
+
+option_rec* option_lookup(const char* name) {
+    for (option_rec& row : option_table)
+        if (text_equals_nocase(row.name, name)) return &row;
+    return nullptr;
+}
+
+bool option_put(const char* name, const char* text) {
+    option_rec* row = option_lookup(name);
+    if (row == nullptr) return false;
+    size_t length = strlen(text);
+    char* copy = static_cast<char*>(my_malloc(length + 1));
+    memcpy(copy, text, length + 1);
+    free(row->value);
+    row->value = copy;
+    return true;
+}
+
+const char* option_get(const char* name) {
+    option_rec* row = option_lookup(name);
+    if (row == nullptr) fatal_error("option_get(): unknown option \"%s\"\n", name);
+    return row->value;
+}
+
+int option_int(const char* name) { return text_to_int(option_get(name)); }
+
+int option_int_clamped(const char* name, int low, int high) {
+    int n = option_int(name);
+    return n < low ? low : (n > high ? high : n);
+}
+
+bool option_is_true(const char* name) {
+    const char* value = option_get(name);
+    return text_equals_nocase(value, "true") || text_equals_nocase(value, "yes") ||
+           strcmp(value, "1") == 0;
+}
+
+void options_announce() {
+    for (const option_rec& row : option_table) {
+        if (!row.declared) continue;
+        if (row.extra[0] != '\0')
+            send_line("option name %s type %s default %s %s", row.name, row.type_name, row.value,
+                      row.extra);
+        else
+            send_line("option name %s type %s default %s", row.name, row.type_name, row.value);
+    }
+}
+
+void setoption_command(char* line) {
+    char* name_at = strstr(line, "name ");
+    char* value_at = strstr(line, "value ");
+    if (name_at == nullptr || value_at == nullptr || name_at >= value_at) return;
+    char* name = name_at + 5;
+    // The character before "value " ends the name; when "name " and "value "
+    // overlap or touch, the name is empty.
+    if (value_at - 1 < name) return;
+    value_at[-1] = '\0';
+    const char* value = value_at + 6;
+    if (!option_put(name, value)) return;
+
+    if (text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "Bitbases Cache Size")) {
+        int cache_mb = option_int_clamped("Bitbases Cache Size", 0, BITBASE_CACHE_MB_MAX);
+        bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
+        if (!bitbases_loaded) print_bitbase_warning();
+    }
+    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= 4) {
+        tt_release();
+        tt_allocate();
+    }
+}

@@ -1,0 +1,47 @@
+// The option table: the engine's whole configuration. Every option is stored as
+// text and converted by its reader each time it is needed, so a change takes
+// effect the next time the reader runs; setoption_command acts at once only for
+// the bitbase options and "Hash". Options are read and written by the main thread
+// only, and never while a search runs (except the search options, read by every
+// thread when its search starts).
+#pragma once
+
+struct option_rec {
+    const char* name;
+    bool declared;            // listed in the answer to "uci"
+    const char* default_text;
+    const char* type_name;    // "spin", "check", "string" or "combo"
+    const char* extra;        // range or choices printed after the value
+    char* value;              // current value, a private copy
+};
+
+constexpr int OPTION_COUNT = 35;
+extern option_rec option_table[OPTION_COUNT];
+
+// Every option takes a copy of its default. Once, at start-up.
+void options_reset();
+// The row whose name equals name without regard to ASCII case, or null.
+option_rec* option_lookup(const char* name);
+// Stores a copy of text as the option's value; false (and nothing else) for an
+// unknown name.
+bool option_put(const char* name, const char* text);
+// The current value; an unknown name is a programming error and ends the process.
+const char* option_get(const char* name);
+// The value read as a decimal integer like the C conversion (leading blanks, sign,
+// digits; 0 for text that is no number), saturating at the int range.
+int option_int(const char* name);
+// option_int, then clamped to low..high.
+int option_int_clamped(const char* name, int low, int high);
+// True for "true", "yes" or "1" in any case.
+bool option_is_true(const char* name);
+// The option lines of the answer to "uci".
+void options_announce();
+// The "setoption" command; called only while no search runs and no best move is pending.
+void setoption_command(char* line);
+
+// Decimal reading of text like the C text-to-integer conversion, saturating
+// instead of overflowing. Shared with the "go" command.
+int text_to_int(const char* text);
+long long text_to_int64(const char* text);
+// Comparison without regard to ASCII case.
+bool text_equals_nocase(const char* a, const char* b);

@@ -1,0 +1,5 @@
+#include "shell/report.h"
+
+void report_bestmove() {}
+
+void report_lock_init() {}

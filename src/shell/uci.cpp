@@ -1,0 +1,176 @@
+#include "shell/uci.h"
+
+#include "board/fen.h"
+#include "book/book.h"
+#include "eval/weights.h"
+#include "platform/platform.h"
+#include "search/tt.h"
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/records.h"
+#include "shell/report.h"
+#include "shell/threads.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const startpos_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char* const engine_name = "Ostra II 1.4.2QX";
+
+board_rec global_board;
+
+bool initialised = false;
+bool searching = false;
+bool hold_bestmove = false;
+bool bestmove_pending = false;
+
+namespace {
+
+char command_line[LINE_BUFFER_SIZE];
+
+bool starts_with(const char* line, const char* prefix) {
+    return strncmp(line, prefix, strlen(prefix)) == 0;
+}
+
+bool free_to_act() { return !searching && !bestmove_pending; }
+
+void stop_command() {
+    if (searching) {
+        int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+        for (int t = 0; t < threads; t++) thread_slots[t].stop = true;
+        hold_bestmove = false;
+    } else if (bestmove_pending) {
+        report_bestmove();
+        bestmove_pending = false;
+    }
+}
+
+void ponderhit_command() {
+    if (searching) {
+        search_limits.unbounded = false;
+        hold_bestmove = false;
+    } else if (bestmove_pending) {
+        report_bestmove();
+        bestmove_pending = false;
+    }
+}
+
+void uci_command() {
+    send_line("id name %s", engine_name);
+    send_line("id author The Ostra developers");
+    options_announce();
+    send_line("uciok");
+}
+
+} // namespace
+
+void write_raw(const char* text) { platform_write_out(text, strlen(text)); }
+
+void print_bitbase_warning() { write_raw("EgbbProbe not Loaded!\n"); }
+
+void send_line(const char* format, ...) {
+    char buffer[SEND_BUFFER_SIZE + 1];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buffer, SEND_BUFFER_SIZE, format, args);
+    va_end(args);
+    if (n < 0) n = 0;
+    if (n > SEND_BUFFER_SIZE - 1) n = SEND_BUFFER_SIZE - 1;
+    buffer[n] = '\n';
+    platform_write_out(buffer, static_cast<size_t>(n) + 1);
+}
+
+void fatal_error(const char* format, ...) {
+    char buffer[SEND_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0) n = 0;
+    if (n > static_cast<int>(sizeof buffer) - 1) n = sizeof buffer - 1;
+    platform_write_err(buffer, static_cast<size_t>(n));
+    platform_exit(1);
+}
+
+void* my_malloc(size_t size) {
+    void* memory = malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());
+    return memory;
+}
+
+bool my_file_read_line(char* buffer, int size) {
+    int r = platform_read_line(buffer, size);
+    if (r == 0) return false;
+    if (r < 0) fatal_error("my_file_read_line(): fgets(): %s\n", platform_error_text());
+    char* newline = strchr(buffer, '\n');
+    if (newline != nullptr) {
+        if (newline > buffer && newline[-1] == '\r') newline--; // text mode: CR LF ends a line
+        *newline = '\0';
+    }
+    return true;
+}
+
+void refresh_eval_settings() {
+    weights_read_pawn_structure();
+    weights_read_material();
+    book_reopen();
+    pst_build();
+    weights_read_remaining();
+}
+
+void deferred_init() {
+    if (initialised) return;
+    initialised = true;
+    book_reopen();
+    tt_allocate();
+    weights_read_pawn_structure();
+    weights_read_material();
+    pst_build();
+    weights_read_remaining();
+    report_lock_init();
+    quitting = false;
+    create_helpers();
+}
+
+void position_command(char*) {}
+
+void command_step() {
+    char* line = command_line;
+    if (!my_file_read_line(line, LINE_BUFFER_SIZE)) platform_exit(0);
+
+    if (starts_with(line, "debug ")) {
+        // nothing
+    } else if (starts_with(line, "go ")) {
+        if (free_to_act()) {
+            deferred_init();
+            parse_go(line);
+        }
+    } else if (strcmp(line, "isready") == 0) {
+        if (free_to_act()) deferred_init();
+        send_line("readyok");
+    } else if (strcmp(line, "ponderhit") == 0) {
+        ponderhit_command();
+    } else if (starts_with(line, "position ")) {
+        if (free_to_act()) {
+            deferred_init();
+            position_command(line);
+        }
+    } else if (strcmp(line, "quit") == 0) {
+        quitting = true;
+        resume_helpers();
+        platform_exit(0);
+    } else if (starts_with(line, "setoption ")) {
+        if (free_to_act()) {
+            setoption_command(line);
+            refresh_eval_settings();
+        }
+    } else if (strcmp(line, "stop") == 0) {
+        stop_command();
+    } else if (strcmp(line, "uci") == 0) {
+        uci_command();
+    } else if (strcmp(line, "ucinewgame") == 0) {
+        if (free_to_act() && initialised) tt_wipe();
+    }
+}

@@ -1,0 +1,51 @@
+// The command loop: reads one line of standard input at a time and acts on it.
+// The same command_step runs from main's endless loop and from thread 0's input
+// poll inside a search; the four command-loop flags decide what each command may
+// do at that moment. Also the shared output and failure helpers: send_line (one
+// protocol line per write), fatal_error (message on standard error, status 1) and
+// my_malloc (allocation that ends the process when memory is refused).
+#pragma once
+
+#include "board/board.h"
+
+#include <cstddef>
+
+constexpr int LINE_BUFFER_SIZE = 65536; // a command line holds at most 65535 characters
+constexpr int SEND_BUFFER_SIZE = 4096;  // a protocol line holds at most 4095 characters
+
+extern const char* const startpos_fen;
+extern const char* const engine_name;
+
+// The global board: written only by "position" and start-up, copied by every
+// search thread when its search begins.
+extern board_rec global_board;
+
+// Command-loop flags, main thread only.
+extern bool initialised;      // deferred_init has run
+extern bool searching;        // a "go" is being searched
+extern bool hold_bestmove;    // an infinite or ponder search holds its best move back
+extern bool bestmove_pending; // the held best move waits for "stop" or "ponderhit"
+
+// Reads one line of standard input and acts on it. End of input ends the process.
+void command_step();
+// Reads one line (at most size - 1 characters, cut at its first newline, a
+// carriage return before the newline dropped); false at end of input.
+bool my_file_read_line(char* buffer, int size);
+// The one-time initialisation that depends on options; does nothing after the first call.
+void deferred_init();
+// Sets the global board from a "position" line.
+void position_command(char* line);
+// Rereads the evaluation settings and reopens the book, after an accepted "setoption".
+void refresh_eval_settings();
+
+// printf-style protocol line; the newline is added.
+void send_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// printf-style message on standard error (the messages carry their own newline),
+// then exit status 1.
+[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// malloc that never returns null: refusal ends the process.
+void* my_malloc(size_t size);
+// "EgbbProbe not Loaded!" on standard output.
+void print_bitbase_warning();
+// Writes text as it is (banner lines carry their own newline).
+void write_raw(const char* text);

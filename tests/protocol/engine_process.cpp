@@ -1,0 +1,189 @@
+#include "engine_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+long long ms_left(clock_type::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock_type::now());
+    return left.count() > 0 ? left.count() : 0;
+}
+
+} // namespace
+
+engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args) {
+    signal(SIGPIPE, SIG_IGN);
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(binary.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    in_fd = in_pipe[1];
+    out_fd = out_pipe[0];
+    err_fd = err_pipe[0];
+    fcntl(out_fd, F_SETFL, O_NONBLOCK);
+    fcntl(err_fd, F_SETFL, O_NONBLOCK);
+}
+
+engine_process::~engine_process() {
+    if (in_fd >= 0) close(in_fd);
+    if (exit_status < 0 && pid > 0) {
+        if (wait_exit(2000) < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    if (out_fd >= 0) close(out_fd);
+    if (err_fd >= 0) close(err_fd);
+}
+
+void engine_process::send(const std::string& line) { send_raw(line + "\n"); }
+
+void engine_process::send_raw(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size() && in_fd >= 0) {
+        ssize_t n = write(in_fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return; // the engine has gone
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+void engine_process::close_input() {
+    if (in_fd >= 0) close(in_fd);
+    in_fd = -1;
+}
+
+void engine_process::pump(int timeout_ms) {
+    struct pollfd fds[2] = {{out_closed ? -1 : out_fd, POLLIN, 0},
+                            {err_closed ? -1 : err_fd, POLLIN, 0}};
+    if (out_closed && err_closed) return;
+    int r = poll(fds, 2, timeout_ms);
+    if (r <= 0) return;
+    char chunk[65536];
+    for (int i = 0; i < 2; i++) {
+        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        for (;;) {
+            ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+            if (n > 0) {
+                (i == 0 ? out_buffer : err_text).append(chunk, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 && i == 0) out_closed = true;
+            if (n == 0 && i == 1) err_closed = true;
+            break;
+        }
+    }
+}
+
+std::optional<std::string> engine_process::read_line(int timeout_ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        size_t newline = out_buffer.find('\n');
+        if (newline != std::string::npos) {
+            std::string line = out_buffer.substr(0, newline);
+            out_buffer.erase(0, newline + 1);
+            return line;
+        }
+        if (out_closed) return std::nullopt;
+        long long left = ms_left(deadline);
+        if (left == 0) return std::nullopt;
+        pump(static_cast<int>(left));
+    }
+}
+
+std::vector<std::string> engine_process::read_until(const std::string& prefix, int timeout_ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    std::vector<std::string> lines;
+    for (;;) {
+        std::optional<std::string> line = read_line(static_cast<int>(ms_left(deadline)));
+        if (!line) return {};
+        lines.push_back(*line);
+        if (line->compare(0, prefix.size(), prefix) == 0) return lines;
+    }
+}
+
+std::vector<std::string> engine_process::read_for(int ms) {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(ms);
+    std::vector<std::string> lines;
+    for (;;) {
+        long long left = ms_left(deadline);
+        std::optional<std::string> line = read_line(static_cast<int>(left));
+        if (!line) return lines;
+        lines.push_back(*line);
+    }
+}
+
+std::vector<std::string> engine_process::sync(int timeout_ms) {
+    send("isready");
+    std::vector<std::string> lines = read_until("readyok", timeout_ms);
+    if (!lines.empty()) lines.pop_back();
+    return lines;
+}
+
+int engine_process::wait_exit(int timeout_ms) {
+    if (exit_status >= 0) return exit_status;
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pump(0);
+            pump(0);
+            return exit_status;
+        }
+        if (ms_left(deadline) == 0) return -1;
+        if (out_closed && err_closed) usleep(2000);
+        pump(10);
+    }
+}
+
+const std::string& engine_process::error_text() {
+    pump(0);
+    return err_text;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+std::optional<std::string> info_field(const std::string& line, const std::string& key) {
+    std::vector<std::string> words = split_words(line);
+    for (size_t i = 0; i + 1 < words.size(); i++)
+        if (words[i] == key) return words[i + 1];
+    return std::nullopt;
+}

@@ -1,0 +1,56 @@
+// Test harness: starts the real engine binary with pipes on its standard input,
+// output and error, writes command lines, and reads reply lines with a timeout.
+// Every wait is bounded, so a hung engine fails the test instead of blocking it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct engine_process {
+    int pid = -1;
+    int in_fd = -1;  // engine's standard input
+    int out_fd = -1; // engine's standard output
+    int err_fd = -1; // engine's standard error
+    std::string out_buffer;
+    std::string err_text;
+    bool out_closed = false;
+    bool err_closed = false;
+    int exit_status = -1; // once reaped: exit code, or 128 + signal
+
+    explicit engine_process(const std::string& binary = OSTRA_BINARY,
+                            const std::vector<std::string>& args = {});
+    ~engine_process();
+    engine_process(const engine_process&) = delete;
+    engine_process& operator=(const engine_process&) = delete;
+
+    // Writes line followed by a newline.
+    void send(const std::string& line);
+    // Writes bytes exactly as given.
+    void send_raw(const std::string& bytes);
+    // Closes the engine's standard input (end of input).
+    void close_input();
+
+    // The next output line, or nothing on timeout or end of output.
+    std::optional<std::string> read_line(int timeout_ms);
+    // Reads lines until one starts with prefix; returns every line read, the
+    // matching one last. Empty when the prefix did not come within the timeout.
+    std::vector<std::string> read_until(const std::string& prefix, int timeout_ms);
+    // All output lines that arrive within ms.
+    std::vector<std::string> read_for(int ms);
+    // Sends "isready" and waits for "readyok"; returns the lines before it.
+    std::vector<std::string> sync(int timeout_ms = 10000);
+
+    // Waits for the process to end; its status, or -1 on timeout.
+    int wait_exit(int timeout_ms);
+    // Everything the engine wrote on standard error so far (after wait_exit: all of it).
+    const std::string& error_text();
+
+  private:
+    void pump(int timeout_ms); // moves available bytes from the pipes into the buffers
+};
+
+// The value after the token key in an "info" line, or nothing.
+std::optional<std::string> info_field(const std::string& line, const std::string& key);
+// Splits a line at blanks.
+std::vector<std::string> split_words(const std::string& line);

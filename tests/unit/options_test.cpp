@@ -1,0 +1,86 @@
+// The option table's readers.
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+struct OptionsTest : ::testing::Test {
+    void SetUp() override { options_reset(); }
+    void TearDown() override { options_reset(); }
+};
+
+} // namespace
+
+TEST_F(OptionsTest, TableHasThirtyFiveRowsThirtyThreeDeclared) {
+    int declared = 0;
+    for (const option_rec& row : option_table) declared += row.declared;
+    EXPECT_EQ(OPTION_COUNT, 35);
+    EXPECT_EQ(declared, 33);
+    EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
+    EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
+}
+
+TEST_F(OptionsTest, LookupIgnoresAsciiCaseButNeedsTheWholeName) {
+    EXPECT_EQ(option_lookup("hash"), &option_table[0]);
+    EXPECT_EQ(option_lookup("NUMBER OF THREADS"), &option_table[34]);
+    EXPECT_EQ(option_lookup("Has"), nullptr);
+    EXPECT_EQ(option_lookup("Hash "), nullptr);
+    EXPECT_EQ(option_lookup(""), nullptr);
+    EXPECT_FALSE(option_put("Nonsense", "1"));
+}
+
+TEST_F(OptionsTest, IntegerReadingLikeTheCConversionWithSaturation) {
+    struct row {
+        const char* text;
+        int value;
+    };
+    const row rows[] = {
+        {"16", 16},         {"  42", 42},      {"-7", -7},      {"+9", 9},
+        {"12abc", 12},      {"abc", 0},        {"", 0},         {"- 5", 0},
+        {"\t 3", 3},        {"2147483647", INT_MAX},            {"2147483648", INT_MAX},
+        {"99999999999999999999", INT_MAX},     {"-2147483648", INT_MIN},
+        {"-99999999999999999999", INT_MIN},
+    };
+    for (const row& r : rows) {
+        ASSERT_TRUE(option_put("Hash", r.text));
+        EXPECT_EQ(option_int("Hash"), r.value) << '"' << r.text << '"';
+    }
+    EXPECT_EQ(text_to_int64("9223372036854775807000"), LLONG_MAX);
+    EXPECT_EQ(text_to_int64("-12345678901"), -12345678901LL);
+}
+
+TEST_F(OptionsTest, ClampedReaders) {
+    option_put("Number of Threads", "99");
+    EXPECT_EQ(option_int_clamped("Number of Threads", 1, 16), 16);
+    option_put("Number of Threads", "-3");
+    EXPECT_EQ(option_int_clamped("Number of Threads", 1, 16), 1);
+    EXPECT_STREQ(option_get("Number of Threads"), "-3"); // the stored text is untouched
+}
+
+TEST_F(OptionsTest, BooleanRule) {
+    const char* true_texts[] = {"true", "TRUE", "True", "yes", "YES", "1"};
+    const char* false_texts[] = {"false", "no", "0", "on", "", "1 ", " true", "truex"};
+    for (const char* t : true_texts) {
+        option_put("Ponder", t);
+        EXPECT_TRUE(option_is_true("Ponder")) << t;
+    }
+    for (const char* t : false_texts) {
+        option_put("Ponder", t);
+        EXPECT_FALSE(option_is_true("Ponder")) << t;
+    }
+}
+
+TEST_F(OptionsTest, ResetRestoresDefaults) {
+    option_put("MultiPV", "5");
+    options_reset();
+    for (const option_rec& row : option_table) EXPECT_STREQ(row.value, row.default_text);
+}
+
+TEST_F(OptionsTest, UnknownNameInOptionGetIsFatal) {
+    EXPECT_EXIT(option_get("No Such Option"), ::testing::ExitedWithCode(1),
+                "option_get\\(\\): unknown option \"No Such Option\"");
+}
