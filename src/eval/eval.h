@@ -1,0 +1,9 @@
+// The static evaluation: the value of a position for the side to move, in
+// centipawns, from the material and pawn caches of the calling thread, the
+// piece-square sums of the board, and the piece terms.
+#pragma once
+
+#include "board/board.h"
+
+// Never changes the board; alpha and beta are used only by the lazy exit.
+int evaluate(board_rec& board, int alpha, int beta, int thread);
