@@ -4,18 +4,21 @@
 // probe_egbb_5men translates a position from the codes of egbb/egbbdll.h,
 // probes its distance to mate and answers for the side to move.
 //
-// Any number of search threads probe at once under a shared lock (Gaviota
-// guards its own cache); a load takes the lock alone, so a reload can never
-// pull the tables away from a probe in flight. Unloading the shared object
-// hands back everything Gaviota holds, so the engine can load us again from
-// another folder.
+// Any number of search threads may call probe_egbb_5men at once, but the
+// probes into Gaviota take turns under one lock. Debian's Gaviota build
+// answers wrongly when hard probes race once its cache holds blocks (a few
+// percent of the answers with eight threads); it also serialises on its own
+// cache lock, so taking turns costs little (about 0.9 against 1.4 million
+// probes a second with eight threads on a warm 16 MB cache). A load takes the
+// same lock, so a reload never pulls the tables from under a probe. Unloading
+// the shared object hands back everything Gaviota holds, so the engine can
+// load us again from another folder.
 #include "egbb/egbbdll.h"
 
 #include <gtb-probe.h>
 
 #include <cstdint>
 #include <mutex>
-#include <shared_mutex>
 
 #define EGBB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -35,11 +38,11 @@ constexpr unsigned char gaviota_piece[EGBB_PIECE_CODES] = {
     tb_NOPIECE, tb_QUEEN,   tb_ROOK,  tb_BISHOP, tb_KNIGHT, tb_PAWN,
 };
 
-std::shared_mutex tables_lock;
+std::mutex tables_lock;
 const char** table_paths = nullptr; // Gaviota keeps using the list until tb_done
 bool tables_ready = false;
 
-// With tables_lock held alone.
+// With tables_lock held.
 void tables_release() {
     if (!tables_ready) return;
     tbcache_done();
@@ -90,7 +93,7 @@ int value_for_mover(unsigned info, unsigned plies, int player) {
 
 EGBB_EXPORT int load_egbb_5men(char* path, int cache_size, int load_options) {
     (void)load_options; // tables are read on demand whatever is asked
-    std::unique_lock lock(tables_lock);
+    std::lock_guard lock(tables_lock);
     tables_release();
     if (path == nullptr) return 0;
     table_paths = tbpaths_add(tbpaths_init(), path);
@@ -124,7 +127,7 @@ EGBB_EXPORT int probe_egbb_5men(int player, int w_king, int b_king, int piece1, 
     white.close();
     black.close();
 
-    std::shared_lock lock(tables_lock);
+    std::lock_guard lock(tables_lock);
     if (!tables_ready) return EGBB_NOT_FOUND;
     unsigned info = tb_UNKNOWN;
     unsigned plies = 0;
@@ -136,6 +139,6 @@ EGBB_EXPORT int probe_egbb_5men(int player, int w_king, int b_king, int piece1, 
 
 // dlclose: nothing of Gaviota's may outlive us.
 __attribute__((destructor)) static void egbb_unload() {
-    std::unique_lock lock(tables_lock);
+    std::lock_guard lock(tables_lock);
     tables_release();
 }
