@@ -31,10 +31,11 @@ constexpr int MEN_PER_SIDE = 1 + EGBB_PAIRS; // king first, then at most all the
 // We only ask for distances to mate, so almost all of it holds those.
 constexpr int WDL_CACHE_SHARE = 8;
 
-// Gaviota's piece for each of our piece codes; tb_NOPIECE marks a code that
-// names no piece (the kings, which are passed by square, and the gaps).
+// Gaviota's piece for each of our piece codes; tb_NOPIECE marks the codes that
+// a pair may not carry (0 is skipped before this; 1 and 7 would be kings,
+// which come by square only).
 constexpr unsigned char gaviota_piece[EGBB_PIECE_CODES] = {
-    tb_NOPIECE, tb_NOPIECE, tb_QUEEN, tb_ROOK, tb_BISHOP, tb_KNIGHT, tb_PAWN,
+    tb_NOPIECE, tb_NOPIECE, tb_QUEEN, tb_ROOK,   tb_BISHOP, tb_KNIGHT, tb_PAWN,
     tb_NOPIECE, tb_QUEEN,   tb_ROOK,  tb_BISHOP, tb_KNIGHT, tb_PAWN,
 };
 

@@ -12,10 +12,13 @@ namespace {
 
 void* library = nullptr;
 egbb_probe_function probe_function = nullptr;
+// The folder as handed to the library: its argument is not const, so it gets
+// our copy, which it may keep.
+char library_folder[BITBASE_NAME_SIZE];
 
 // The library's code for each piece type (pawn .. queen) of a white man.
-constexpr int egbb_code_of_type[KING_TYPE] = {EGBB_WHITE_PAWN, EGBB_WHITE_KNIGHT,
-                                              EGBB_WHITE_BISHOP, EGBB_WHITE_ROOK, EGBB_WHITE_QUEEN};
+constexpr int egbb_code_of_type[KING_TYPE] = {EGBB_WHITE_PAWN, EGBB_WHITE_KNIGHT, EGBB_WHITE_BISHOP,
+                                              EGBB_WHITE_ROOK, EGBB_WHITE_QUEEN};
 
 void library_unload() {
     probe_function = nullptr;
@@ -47,22 +50,20 @@ struct probe_pairs {
 bool bitbases_load(const char* path, int cache_bytes) {
     char name[BITBASE_NAME_SIZE];
     int length = snprintf(name, sizeof name, "%s%s", path, EGBB_LIBRARY_FILE);
-    library_unload();
+    library_unload(); // also when this load fails: afterwards no library is open
     if (length < 0 || length >= BITBASE_NAME_SIZE) return false;
     library = platform_library_open(name);
     if (library == nullptr) return false;
-    auto load = reinterpret_cast<egbb_load_function>(
-        platform_library_symbol(library, EGBB_LOAD_EXPORT));
-    auto probe = reinterpret_cast<egbb_probe_function>(
-        platform_library_symbol(library, EGBB_PROBE_EXPORT));
+    auto load =
+        reinterpret_cast<egbb_load_function>(platform_library_symbol(library, EGBB_LOAD_EXPORT));
+    auto probe =
+        reinterpret_cast<egbb_probe_function>(platform_library_symbol(library, EGBB_PROBE_EXPORT));
     if (load == nullptr || probe == nullptr) {
         library_unload();
         return false;
     }
-    // The library's argument is not const; it gets a copy it may keep or change.
-    static char folder[BITBASE_NAME_SIZE];
-    snprintf(folder, sizeof folder, "%s", path);
-    load(folder, cache_bytes, EGBB_LOAD_OPTION);
+    snprintf(library_folder, sizeof library_folder, "%s", path); // fits: the name did
+    load(library_folder, cache_bytes, EGBB_LOAD_OPTION);
     probe_function = probe;
     return true;
 }

@@ -94,8 +94,8 @@ std::vector<std::optional<int>> gaviota_values(const std::vector<position>& posi
         }
         unsigned info = 0, plies = 0;
         bool ok = tb_probe_hard(static_cast<unsigned>(p.turn), tb_NOSQUARE, tb_NOCASTLE,
-                                squares[WHITE].data(), squares[BLACK].data(),
-                                pieces[WHITE].data(), pieces[BLACK].data(), &info, &plies);
+                                squares[WHITE].data(), squares[BLACK].data(), pieces[WHITE].data(),
+                                pieces[BLACK].data(), &info, &plies);
         std::optional<int> value;
         if (ok && info == tb_DRAW) value = 0;
         if (ok && (info == tb_WMATE || info == tb_BMATE)) {
@@ -114,7 +114,7 @@ std::vector<std::optional<int>> gaviota_values(const std::vector<position>& posi
 // for either colour, and of one they do not.
 std::vector<position> random_positions(int per_material) {
     const std::vector<std::vector<int>> materials = {
-        {W_QUEEN}, {B_QUEEN}, {W_ROOK},   {B_ROOK},  {W_PAWN},
+        {W_QUEEN}, {B_QUEEN},  {W_ROOK},   {B_ROOK},          {W_PAWN},
         {B_PAWN},  {W_BISHOP}, {B_KNIGHT}, {W_QUEEN, B_ROOK},
     };
     std::mt19937 random(20240607);
@@ -206,9 +206,9 @@ TEST_F(Bitbases, NotFoundAndMoreThanFiveMenGiveNoValue) {
     EXPECT_EQ(probe(kqk_white_mates_in_one), 0);
 
     int calls = state.probe_calls;
-    position six_men = {WHITE,
-                        {{W_KING, E1}, {W_QUEEN, D1}, {W_ROOK, A1}, {W_PAWN, A2}, {B_KING, E8},
-                         {B_PAWN, H7}}};
+    position six_men = {
+        WHITE,
+        {{W_KING, E1}, {W_QUEEN, D1}, {W_ROOK, A1}, {W_PAWN, A2}, {B_KING, E8}, {B_PAWN, H7}}};
     EXPECT_EQ(probe(six_men), std::nullopt);
     EXPECT_EQ(state.probe_calls, calls); // never asked: only three pairs to fill
 }
@@ -228,14 +228,12 @@ TEST_F(Bitbases, FailedLoadsLeaveNoLibraryOpen) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         ASSERT_TRUE(bitbases_load(recording_dir.c_str(), CACHE_BYTES));
-        fake_egbb_record& state = fake_state();
-        state.probe_result = 7;
-        int calls = state.probe_calls;
+        fake_state().probe_result = 7;
         EXPECT_FALSE(bitbases_load(r.path.c_str(), CACHE_BYTES));
         EXPECT_EQ(probe(kqk_white_mates_in_one), std::nullopt);
-        // The earlier library was unloaded: loading it again starts it afresh.
+        // Loaded again, the earlier library starts afresh: it had been unloaded.
         ASSERT_TRUE(bitbases_load(recording_dir.c_str(), CACHE_BYTES));
-        EXPECT_EQ(fake_state().probe_calls, 0) << "was at " << calls;
+        EXPECT_EQ(fake_state().load_calls, 1);
     }
 }
 
@@ -277,13 +275,17 @@ TEST_F(Bitbases, KnownPositionsThroughTheBinding) {
         {"KQK, Black mates in one", {BLACK, {{B_KING, A6}, {B_QUEEN, B1}, {W_KING, A8}}}, 29999},
         {"KRK, mate in one", {WHITE, {{W_KING, B6}, {W_ROOK, H7}, {B_KING, A8}}}, 29999},
         {"KPK, king in front of a rook pawn",
-         {WHITE, {{W_KING, C2}, {W_PAWN, A4}, {B_KING, A8}}}, 0},
+         {WHITE, {{W_KING, C2}, {W_PAWN, A4}, {B_KING, A8}}},
+         0},
         {"KBK", {WHITE, {{W_KING, E1}, {W_BISHOP, C1}, {B_KING, E8}}}, 0},
         {"KQK, the side not to move is in check",
-         {WHITE, {{W_KING, A6}, {W_QUEEN, B7}, {B_KING, A8}}}, std::nullopt},
-        {"KPK, pawn on the first rank", {WHITE, {{W_KING, E1}, {W_PAWN, A1}, {B_KING, E8}}},
+         {WHITE, {{W_KING, A6}, {W_QUEEN, B7}, {B_KING, A8}}},
          std::nullopt},
-        {"KQKR, no table", {WHITE, {{W_KING, E1}, {W_QUEEN, D1}, {B_KING, E8}, {B_ROOK, A8}}},
+        {"KPK, pawn on the first rank",
+         {WHITE, {{W_KING, E1}, {W_PAWN, A1}, {B_KING, E8}}},
+         std::nullopt},
+        {"KQKR, no table",
+         {WHITE, {{W_KING, E1}, {W_QUEEN, D1}, {B_KING, E8}, {B_ROOK, A8}}},
          std::nullopt},
     };
     ASSERT_TRUE(bitbases_load(egbb_dir.c_str(), CACHE_BYTES));
@@ -305,10 +307,14 @@ TEST_F(Bitbases, RandomPositionsAgreeWithGaviota) {
     for (size_t i = 0; i < positions.size(); i++) {
         std::optional<int> v = probe(positions[i]);
         EXPECT_EQ(v, expected[i]) << "position " << i;
-        if (!v) none++;
-        else if (*v > 0) wins++;
-        else if (*v < 0) losses++;
-        else draws++;
+        if (!v)
+            none++;
+        else if (*v > 0)
+            wins++;
+        else if (*v < 0)
+            losses++;
+        else
+            draws++;
     }
     // Every kind of answer was compared, not just "no result".
     EXPECT_GT(wins, 100);
