@@ -99,14 +99,8 @@ void exchange_hidden(exchange_side sides[2], const board_rec& board, int from, i
     if (code & slider_flags(step)) exchange_insert(sides[is_colour(code, WHITE) ? WHITE : BLACK], board, sq);
 }
 
-// Whether the man on from reaches target over empty cells on the current board.
-bool reaches(const board_rec& board, int from, int target) {
-    int difference = target - from;
-    if (!(attack_flags(difference) & board.square[from])) return false;
-    int step = attack_step(difference);
-    int sq = from + step;
-    while (sq != target && board.square[sq] == EMPTY) sq += step;
-    return sq == target;
+inline bool reaches(const board_rec& board, int from, int target) {
+    return attacks_over_empty(board, board.square[from], from, target);
 }
 
 void exchange_attackers(exchange_side& side, const board_rec& board, int target, int colour) {

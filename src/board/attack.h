@@ -39,6 +39,18 @@ extern int reach_count_table[REACH_KINDS][DIFF_TABLE_SIZE];
 inline const int* reach_list(int kind, int difference) { return reach_list_table[kind][difference + DIFF_OFFSET]; }
 inline int reach_count(int kind, int difference) { return reach_count_table[kind][difference + DIFF_OFFSET]; }
 
+// Whether a man of code standing on from would attack target: attack_flags of the
+// difference has a bit of the code and every cell between them is empty (from
+// itself is not looked at, so the man need not stand there).
+inline bool attacks_over_empty(const board_rec& board, int code, int from, int target) {
+    int difference = target - from;
+    if (!(attack_flags(difference) & code)) return false;
+    int step = attack_step(difference);
+    int sq = from + step;
+    while (sq != target && board.square[sq] == EMPTY) sq += step;
+    return sq == target;
+}
+
 // Check information of the side to move.
 struct attack_rec {
     int count;     // checkers: 0, 1 or 2

@@ -125,9 +125,11 @@ void promote(board_rec& board, undo_rec& undo, int move, int me, uint64_t& key) 
     board.capture_square = to;
 }
 
-// Moves a man of colour from -> to with its keys and piece-square values.
-inline void move_man(board_rec& board, int colour, int code, int from, int to, uint64_t& key) {
-    int kind = kind_index[code], from_index = to_index(from), to_index64 = to_index(to);
+// Moves a man of colour from -> to (64-indexes from_index, to_index64) with its
+// keys and piece-square values.
+inline void move_man(board_rec& board, int colour, int code, int from, int to, int from_index,
+                     int to_index64, uint64_t& key) {
+    int kind = kind_index[code];
     shift_man(board, colour, code, from, to);
     board.pst_opening += pst_open(kind, to_index64) - pst_open(kind, from_index);
     board.pst_endgame += pst_end(kind, to_index64) - pst_end(kind, from_index);
@@ -198,11 +200,12 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
     if (kind == MOVE_PROMOTION) {
         promote(board, undo, move, me, key);
     } else {
-        move_man(board, me, piece, from, to, key);
+        move_man(board, me, piece, from, to, move_from_index(move), move_to_index(move), key);
         if (kind == MOVE_CASTLE) {
             int rook_from, rook_to;
             castle_rook_squares(to, rook_from, rook_to);
-            move_man(board, me, board.square[rook_from], rook_from, rook_to, key);
+            move_man(board, me, board.square[rook_from], rook_from, rook_to, to_index(rook_from),
+                     to_index(rook_to), key);
         }
     }
     board.key = key;

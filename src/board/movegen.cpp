@@ -29,25 +29,8 @@ inline void add_pawn_move(move_list& list, int from, int to) {
 
 inline int pawn_row(int sq, int colour) { return relative_row(square_row(sq), colour); }
 
-// Whether the man on from reaches target over empty cells.
 inline bool reaches(const board_rec& board, int from, int target) {
-    int difference = target - from;
-    if (!(attack_flags(difference) & board.square[from])) return false;
-    int step = attack_step(difference);
-    int sq = from + step;
-    while (sq != target && board.square[sq] == EMPTY) sq += step;
-    return sq == target;
-}
-
-// Whether a piece of code standing on sq would attack target along a line (or
-// by a knight's jump) over empty cells.
-inline bool would_attack(const board_rec& board, int code, int sq, int target) {
-    int difference = target - sq;
-    if (!(attack_flags(difference) & code)) return false;
-    int step = attack_step(difference);
-    int cell = sq + step;
-    while (cell != target && board.square[cell] == EMPTY) cell += step;
-    return cell == target;
+    return attacks_over_empty(board, board.square[from], from, target);
 }
 
 // Legality of the en-passant capture from -> to for the side to move, without
@@ -319,7 +302,7 @@ void generate_quiet_checks(move_list& list, board_rec& board) {
         bool slider = (code & SLIDER_FLAGS) != 0;
         for (const int* step = step_list[code]; *step; step++) {
             for (int to = *s + *step; board.square[to] == EMPTY; to += *step) {
-                if (would_attack(board, code, to, king)) add(list, bits, to);
+                if (attacks_over_empty(board, code, to, king)) add(list, bits, to);
                 if (!slider) break;
             }
         }
@@ -354,9 +337,11 @@ bool keeps_king_safe(board_rec& board, int move) {
         return !attacked;
     }
     if (is_king(board.square[from])) return !square_attacked_by(board, to, me ^ 1);
-    if (!piece_is_pinned(board, from, me)) return true;
     int king = king_square(board, me);
-    return line_step(king - to) == line_step(king - from);
+    int line = line_step(king - from);
+    // Most men share no line with their king: no pin to look for.
+    if (line == 0 || !piece_is_pinned(board, from, me)) return true;
+    return line_step(king - to) == line;
 }
 
 void legal_filter(move_list& list, board_rec& board) {

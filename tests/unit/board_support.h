@@ -62,6 +62,13 @@ inline std::vector<std::string> list_texts(const move_list& list) {
     return texts;
 }
 
+// The squares of a 0-terminated piece or pawn list.
+inline std::vector<int> list_of(const int* list) {
+    std::vector<int> squares;
+    for (; *list; list++) squares.push_back(*list);
+    return squares;
+}
+
 inline std::set<int> list_set(const move_list& list) {
     return std::set<int>(list.move, list.move + list.size);
 }

@@ -10,12 +10,6 @@ namespace {
 
 struct FenTest : BoardTest {};
 
-std::vector<int> list_of(const int* list) {
-    std::vector<int> squares;
-    for (; *list; list++) squares.push_back(*list);
-    return squares;
-}
-
 } // namespace
 
 TEST_F(FenTest, StartPositionFields) {

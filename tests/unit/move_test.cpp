@@ -13,12 +13,6 @@ namespace {
 
 struct MoveTest : BoardTest {};
 
-std::vector<int> list_of(const int* list) {
-    std::vector<int> squares;
-    for (; *list; list++) squares.push_back(*list);
-    return squares;
-}
-
 // The whole record, key history up to its size.
 void expect_same_board(const board_rec& a, const board_rec& b, const std::string& where) {
     const unsigned char* x = reinterpret_cast<const unsigned char*>(&a);
