@@ -64,7 +64,7 @@ void attack_tables_build();
 // Attacker lists of exchange_eval hold at most every man of a colour.
 constexpr int EXCHANGE_LIST_SIZE = 16;
 
-// Whether a man of colour attacks square (any cell of the board) on the current board.
+// Whether a man of colour attacks the playing square on the current board.
 bool square_attacked_by(const board_rec& board, int square, int colour);
 // The men checking the side to move: pawn cells first, then the opposing pieces in
 // list order (the opposing king is never a checker).
