@@ -4,6 +4,8 @@
 #include "eval/weights.h"
 
 #include <cassert>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -138,33 +140,26 @@ inline void move_man(board_rec& board, int colour, int code, int from, int to, i
     if (is_pawn(code)) board.pawn_key ^= change;
 }
 
-void save_fields(const board_rec& board, undo_rec& undo) {
-    undo.saved_turn = board.turn;
-    undo.saved_castle_flags = board.castle_flags;
-    undo.saved_en_passant_square = board.en_passant_square;
-    undo.saved_halfmove_clock = board.halfmove_clock;
-    undo.saved_capture_square = board.capture_square;
-    undo.saved_last_moved_piece = board.last_moved_piece;
-    undo.saved_pst_opening = board.pst_opening;
-    undo.saved_pst_endgame = board.pst_endgame;
-    undo.saved_key = board.key;
-    undo.saved_pawn_key = board.pawn_key;
-    undo.saved_material_key = board.material_key;
+// The saved fields of undo_rec mirror the board's fields from turn to
+// material_key, so that saving and restoring them is one block copy each.
+constexpr size_t SAVED_BYTES = offsetof(board_rec, key_history) - offsetof(board_rec, turn);
+static_assert(offsetof(board_rec, material_key) + sizeof(uint64_t) == offsetof(board_rec, key_history));
+static_assert(offsetof(undo_rec, saved_material_key) - offsetof(undo_rec, saved_turn) ==
+              offsetof(board_rec, material_key) - offsetof(board_rec, turn));
+static_assert(offsetof(undo_rec, saved_history_size) - offsetof(undo_rec, saved_turn) ==
+              offsetof(board_rec, history_size) - offsetof(board_rec, turn));
+static_assert(offsetof(undo_rec, saved_pst_endgame) - offsetof(undo_rec, saved_turn) ==
+              offsetof(board_rec, pst_endgame) - offsetof(board_rec, turn));
+static_assert(offsetof(undo_rec, saved_key) - offsetof(undo_rec, saved_turn) ==
+              offsetof(board_rec, key) - offsetof(board_rec, turn));
+
+inline void save_fields(const board_rec& board, undo_rec& undo) {
+    memcpy(&undo.saved_turn, &board.turn, SAVED_BYTES);
 }
 
-void restore_fields(board_rec& board, const undo_rec& undo) {
-    board.turn = undo.saved_turn;
-    board.castle_flags = undo.saved_castle_flags;
-    board.en_passant_square = undo.saved_en_passant_square;
-    board.halfmove_clock = undo.saved_halfmove_clock;
-    board.capture_square = undo.saved_capture_square;
-    board.last_moved_piece = undo.saved_last_moved_piece;
-    board.pst_opening = undo.saved_pst_opening;
-    board.pst_endgame = undo.saved_pst_endgame;
-    board.key = undo.saved_key;
-    board.pawn_key = undo.saved_pawn_key;
-    board.material_key = undo.saved_material_key;
-    board.history_size--;
+// Also takes history_size back to its value before the move.
+inline void restore_fields(board_rec& board, const undo_rec& undo) {
+    memcpy(&board.turn, &undo.saved_turn, SAVED_BYTES);
 }
 
 } // namespace

@@ -66,6 +66,7 @@ struct undo_rec {
     int saved_castle_flags;
     int saved_en_passant_square;
     int saved_halfmove_clock;
+    int saved_history_size;
     int saved_capture_square;
     int saved_last_moved_piece;
     int saved_pst_opening;
