@@ -3,6 +3,8 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "book/book.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
 #include "search/tt.h"
@@ -153,8 +155,11 @@ void deferred_init() {
     initialised = true;
     book_reopen();
     tt_allocate();
+    int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
     weights_read_pawn_structure();
+    pawn_tables_allocate(threads);
     weights_read_material();
+    material_tables_allocate(threads);
     pst_build();
     board_refresh_pst(global_board);
     weights_read_remaining();
