@@ -105,6 +105,13 @@ uint64_t platform_cpu_ms() {
     return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
 }
 
+uint64_t platform_physical_memory_mb() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) >> 20;
+}
+
 long platform_calendar_seconds() { return static_cast<long>(time(nullptr)); }
 
 void platform_setup() { signal(SIGPIPE, SIG_IGN); }

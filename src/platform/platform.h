@@ -36,6 +36,9 @@ const char* platform_error_text();
 uint64_t platform_now_ms();
 uint64_t platform_cpu_ms();
 
+// Physical memory of the machine in megabytes (0 when the system does not say).
+uint64_t platform_physical_memory_mb();
+
 // Seconds since the epoch (for seeding the random generator).
 long platform_calendar_seconds();
 

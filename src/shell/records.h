@@ -10,6 +10,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "search/values.h"
 
 #include <atomic>
 #include <cstdint>
@@ -77,10 +78,6 @@ struct root_info {
     bool easy_move;
     bool stop_request;
 };
-
-constexpr int BOUND_UPPER = 1;
-constexpr int BOUND_LOWER = 2;
-constexpr int BOUND_EXACT = 3;
 
 struct line_rec {
     uint16_t move;
