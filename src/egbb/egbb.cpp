@@ -1,6 +1,87 @@
 #include "egbb/egbb.h"
 
+#include "egbb/egbbdll.h"
+#include "platform/library.h"
+
+#include <cstdio>
+
 const char* const bitbase_default_path = "c:/egbb/";
 bool bitbases_loaded = false;
 
-bool bitbases_load(const char*, int) { return false; }
+namespace {
+
+void* library = nullptr;
+egbb_probe_function probe_function = nullptr;
+// The folder as handed to the library: its argument is not const, so it gets
+// our copy, which it may keep.
+char library_folder[BITBASE_NAME_SIZE];
+
+// The library's code for each piece type (pawn .. queen) of a white man.
+constexpr int egbb_code_of_type[KING_TYPE] = {EGBB_WHITE_PAWN, EGBB_WHITE_KNIGHT, EGBB_WHITE_BISHOP,
+                                              EGBB_WHITE_ROOK, EGBB_WHITE_QUEEN};
+
+void library_unload() {
+    probe_function = nullptr;
+    platform_library_close(library);
+    library = nullptr;
+}
+
+// The men besides the kings as the library's (piece, square) pairs.
+struct probe_pairs {
+    int piece[EGBB_PAIRS] = {};
+    int square[EGBB_PAIRS] = {};
+    int count = 0;
+    bool overflow = false;
+
+    void add(const board_rec& board, int sq, int colour) {
+        if (count == EGBB_PAIRS) {
+            overflow = true;
+            return;
+        }
+        int code = egbb_code_of_type[type_index[board.square[sq]]];
+        piece[count] = colour == BLACK ? code + EGBB_BLACK_OFFSET : code;
+        square[count] = to_index(sq);
+        count++;
+    }
+};
+
+} // namespace
+
+bool bitbases_load(const char* path, int cache_bytes) {
+    char name[BITBASE_NAME_SIZE];
+    int length = snprintf(name, sizeof name, "%s%s", path, EGBB_LIBRARY_FILE);
+    library_unload(); // also when this load fails: afterwards no library is open
+    if (length < 0 || length >= BITBASE_NAME_SIZE) return false;
+    library = platform_library_open(name);
+    if (library == nullptr) return false;
+    auto load =
+        reinterpret_cast<egbb_load_function>(platform_library_symbol(library, EGBB_LOAD_EXPORT));
+    auto probe =
+        reinterpret_cast<egbb_probe_function>(platform_library_symbol(library, EGBB_PROBE_EXPORT));
+    if (load == nullptr || probe == nullptr) {
+        library_unload();
+        return false;
+    }
+    snprintf(library_folder, sizeof library_folder, "%s", path); // fits: the name did
+    load(library_folder, cache_bytes, EGBB_LOAD_OPTION);
+    probe_function = probe;
+    return true;
+}
+
+bool bitbases_probe(const board_rec& board, int* value) {
+    if (probe_function == nullptr || board.piece_total > BITBASE_MAX_MEN) return false;
+    probe_pairs pairs;
+    for (int colour = WHITE; colour <= BLACK; colour++) {
+        for (int i = 1; board.piece_list[colour][i] != 0; i++)
+            pairs.add(board, board.piece_list[colour][i], colour);
+        for (int i = 0; board.pawn_list[colour][i] != 0; i++)
+            pairs.add(board, board.pawn_list[colour][i], colour);
+    }
+    if (pairs.overflow) return false;
+    int v = probe_function(board.turn, to_index(king_square(board, WHITE)),
+                           to_index(king_square(board, BLACK)), pairs.piece[0], pairs.square[0],
+                           pairs.piece[1], pairs.square[1], pairs.piece[2], pairs.square[2]);
+    if (v == EGBB_NOT_FOUND) return false;
+    *value = v;
+    return true;
+}

@@ -1,5 +1,16 @@
-// The endgame bitbase library, loaded at run time from "Bitbases Path".
+// The endgame bitbases: the outside library egbbdll.so (interface in
+// egbb/egbbdll.h), opened at run time from the folder "Bitbases Path", and the
+// probe the search asks for values of positions with at most five men.
+//
+// Loading happens on the main thread while no search runs: at start-up from the
+// built-in folder and on "setoption" of either bitbase option; the callers keep
+// the result in bitbases_loaded and print the warning when it is false. After a
+// failed load no library is open, so bitbases_probe finds nothing. Probes come
+// from every search thread at once; they only read the board and the library's
+// entry point, and the library accepts concurrent probes.
 #pragma once
+
+#include "board/board.h"
 
 // Cache sizes accepted from "Bitbases Cache Size", in megabytes.
 constexpr int BITBASE_CACHE_MB_MIN = 16;
@@ -7,9 +18,23 @@ constexpr int BITBASE_CACHE_MB_MAX = 1024;
 constexpr int BITBASE_DEFAULT_CACHE_MB = 16;
 extern const char* const bitbase_default_path;
 
-// The library was loaded by the last bitbases_load.
+// The most men, kings included, that one probe describes.
+constexpr int BITBASE_MAX_MEN = 5;
+
+// Room for the library's file name: the folder followed directly by the file.
+constexpr int BITBASE_NAME_SIZE = 256;
+
+// The library was loaded by the last bitbases_load (kept by its callers).
 extern bool bitbases_loaded;
 
-// Unloads any earlier library, then loads path + the library file name and
-// initialises it with the given cache; false when anything fails.
+// Unloads any earlier library, then opens path followed directly by the
+// library's file name (path ends with "/") and initialises it with the cache;
+// false when the name does not fit BITBASE_NAME_SIZE, the library does not open
+// or lacks either export. Main thread, no search running.
 bool bitbases_load(const char* path, int cache_bytes);
+
+// The library's value of the position for the side to move (stored form, see
+// egbb/egbbdll.h) into *value; false when no library is open, the position has
+// more than five men, or the library has no answer. Reads only turn, the men
+// count, the piece and pawn lists and the cells. Any thread.
+bool bitbases_probe(const board_rec& board, int* value);

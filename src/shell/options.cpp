@@ -147,7 +147,7 @@ void setoption_command(char* line) {
     if (!option_put(name, value)) return;
 
     if (text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "Bitbases Cache Size")) {
-        int cache_mb = option_int_clamped("Bitbases Cache Size", 0, BITBASE_CACHE_MB_MAX);
+        int cache_mb = option_int_clamped("Bitbases Cache Size", BITBASE_CACHE_MB_MIN, BITBASE_CACHE_MB_MAX);
         bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
         if (!bitbases_loaded) print_bitbase_warning();
     }

@@ -1,0 +1,89 @@
+// The bitbase options through the real binary: the warning at start-up and
+// after a failed reload, what a reload hands the library (seen through the
+// recording stand-in, which prints its load arguments), and the ready folder
+// that make builds.
+#include "engine_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string warning = "EgbbProbe not Loaded!";
+const std::string egbb_dir = OSTRA_EGBB_DIR;
+const std::string fake_dir = OSTRA_FAKE_EGBB_DIR;
+const std::string recording_dir = fake_dir + "recording/";
+
+std::string set_path(const std::string& path) {
+    return "setoption name Bitbases Path value " + path;
+}
+
+std::string set_cache(const std::string& megabytes) {
+    return "setoption name Bitbases Cache Size value " + megabytes;
+}
+
+std::string recorded_load(const std::string& path, long cache_bytes) {
+    return "fake egbb load path=" + path + " cache=" + std::to_string(cache_bytes) + " options=1";
+}
+
+constexpr long MB = 1 << 20;
+
+} // namespace
+
+TEST(BitbaseProtocol, StartupWithoutTheLibraryWarnsAfterTheBannerAndPlaysOn) {
+    engine_process engine;
+    std::vector<std::string> lines = engine.sync();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], warning);
+    engine.send("uci");
+    EXPECT_FALSE(engine.read_until("uciok", 10000).empty());
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.error_text(), "");
+}
+
+TEST(BitbaseProtocol, SetoptionOfEitherOptionReloadsTheLibrary) {
+    struct row {
+        const char* what;
+        std::vector<std::string> commands;
+        std::vector<std::string> output; // before the next "readyok"
+    };
+    const std::string long_path = "/" + std::string(300, 'x') + "/";
+    const std::string unslashed = egbb_dir.substr(0, egbb_dir.size() - 1);
+    const row rows[] = {
+        {"the ready folder", {set_path(egbb_dir)}, {}},
+        {"the ready folder, then the cache", {set_path(egbb_dir), set_cache("64")}, {}},
+        {"no trailing slash", {set_path(unslashed)}, {warning}},
+        {"cache with the default folder", {set_cache("32")}, {warning}},
+        {"library without load_egbb_5men", {set_path(fake_dir + "missing_load/")}, {warning}},
+        {"library without probe_egbb_5men", {set_path(fake_dir + "missing_probe/")}, {warning}},
+        {"path longer than the name buffer", {set_path(long_path)}, {warning}},
+        {"no value: not a setoption", {"setoption name Bitbases Path"}, {}},
+        {"folder text, cache in bytes, option 1",
+         {set_path(recording_dir), set_cache("32")},
+         {recorded_load(recording_dir, 16 * MB), recorded_load(recording_dir, 32 * MB)}},
+        {"cache clamped to 16..1024 MB",
+         {set_path(recording_dir), set_cache("5"), set_cache("4096"), set_cache("abc")},
+         {recorded_load(recording_dir, 16 * MB), recorded_load(recording_dir, 16 * MB),
+          recorded_load(recording_dir, 1024 * MB), recorded_load(recording_dir, 16 * MB)}},
+        {"names in any case",
+         {"setoption name BITBASES PATH value " + recording_dir,
+          "setoption name bitbases cache size value 64"},
+         {recorded_load(recording_dir, 16 * MB), recorded_load(recording_dir, 64 * MB)}},
+        {"a failed reload after a good one",
+         {set_path(recording_dir), set_path("/nonexistent/")},
+         {recorded_load(recording_dir, 16 * MB), warning}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        engine_process engine;
+        engine.sync(); // start-up lines
+        for (const std::string& command : r.commands) engine.send(command);
+        EXPECT_EQ(engine.sync(), r.output);
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(10000), 0);
+        EXPECT_EQ(engine.error_text(), "");
+    }
+}
