@@ -7,3 +7,6 @@
 
 // Never changes the board; alpha and beta are used only by the lazy exit.
 int evaluate(board_rec& board, int alpha, int beta, int thread);
+// The position is a draw by a material rule (a stand-in until the material
+// table lands; it finds none).
+bool recognize_draw(const board_rec& board, int thread);

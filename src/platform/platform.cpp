@@ -19,6 +19,7 @@ struct input_buffer {
 };
 
 input_buffer stdin_buffer;
+bool output_muted = false;
 
 // Refills the buffer once; returns false at end of input or on error (errno set).
 bool refill() {
@@ -85,7 +86,11 @@ bool platform_input_waiting() {
     return r > 0; // POLLIN, POLLHUP, POLLERR and POLLNVAL all mean "read now"
 }
 
-void platform_write_out(const char* text, size_t length) { write_all(1, text, length); }
+void platform_write_out(const char* text, size_t length) {
+    if (!output_muted) write_all(1, text, length);
+}
+
+void platform_mute_output(bool muted) { output_muted = muted; }
 
 void platform_write_err(const char* text, size_t length) { write_all(2, text, length); }
 

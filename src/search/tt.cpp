@@ -1,5 +1,6 @@
 #include "search/tt.h"
 
+#include "board/move.h"
 #include "platform/platform.h"
 #include "search/values.h"
 #include "shell/options.h"
@@ -192,6 +193,17 @@ void tt_save_line_entry(uint64_t key, int move) {
         count_claim(unpack(load_data(cluster[i])));
     }
     store(cluster[i], key, {move, TT_DEPTH_LINE_ONLY, make_stamp(trans.generation, 0), TT_VALUE_NONE});
+}
+
+// Positions are written from the end of the line back to its first move.
+void tt_save_line(const uint16_t* line, board_rec& board) {
+    int move = line[0];
+    if (move == MOVE_NONE || move == MOVE_NULL) return;
+    undo_rec undo;
+    make_move(board, move, undo);
+    tt_save_line(line + 1, board);
+    unmake_move(board, move, undo);
+    tt_save_line_entry(board.key, move);
 }
 
 double tt_fill_permille() {

@@ -1,7 +1,12 @@
 #include "shell/go.h"
 
+#include "book/book.h"
+#include "search/search.h"
+#include "search/tt.h"
 #include "shell/options.h"
 #include "shell/records.h"
+#include "shell/report.h"
+#include "shell/threads.h"
 #include "shell/uci.h"
 
 #include <cstring>
@@ -97,8 +102,42 @@ void parse_go(char* line) {
     searching = true;
     bestmove_pending = false;
     hold_bestmove = request.infinite || request.ponder;
+    start_search();
+    for (int t = 0; t < search_thread_count(); t++) refresh_thread_stats(t);
     searching = false;
     bestmove_pending = hold_bestmove;
+    if (!bestmove_pending) report_bestmove();
+}
+
+void start_search() {
+    report_lines_clear();
+    search_limits.last_multipv = option_int_clamped("MultiPV", 1, MAX_PV_LINES) - 1;
+    for (int t = 0; t < search_thread_count(); t++) thread_slots[t].pv_index = 0;
+    if (option_is_true("OwnBook") && !search_limits.unbounded) {
+        int move = book_pick(global_board);
+        if (move != 0) {
+            line_rec& line = best_lines[0][0];
+            line.move = static_cast<uint16_t>(move);
+            line.value = 1;
+            line.kind = BOUND_EXACT;
+            line.depth = 1;
+            line.line[0] = static_cast<uint16_t>(move);
+            line.line[1] = 0;
+            publish_line(0);
+            return;
+        }
+    }
+    generate_legal(root_moves, global_board);
+    if (root_moves.size < search_limits.last_multipv + 1)
+        search_limits.last_multipv = root_moves.size > 0 ? root_moves.size - 1 : 0;
+    if (root_moves.size <= 1) {
+        search_limits.depth_capped = true;
+        search_limits.depth_cap = SINGLE_MOVE_DEPTH;
+    }
+    tt_next_generation();
+    resume_helpers();
+    run_thread_search(0);
+    stop_helpers_and_wait();
 }
 
 void reset_search_state() {
@@ -122,11 +161,14 @@ void reset_search_state() {
         slot.cpu_load.set(0.0);
         thread_timer_reset(t);
         root_infos[t] = root_info{};
-        line_rec& line = best_lines[t][slot.pv_index];
-        line.move = 0;
-        line.value = 0;
-        line.kind = 0;
-        line.depth = 0;
-        line.line[0] = 0;
+        // Every line, not only the one at pv_index: a search that finds no move
+        // (no legal move at the root) must not report an earlier search's line.
+        for (line_rec& line : best_lines[t]) {
+            line.move = 0;
+            line.value = 0;
+            line.kind = 0;
+            line.depth = 0;
+            line.line[0] = 0;
+        }
     }
 }

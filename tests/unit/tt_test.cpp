@@ -1,5 +1,7 @@
 // The transposition table: sizing, the replacement rule, line-only slots,
 // generations and the hashfull count, and the height-independent value form.
+#include "board/fen.h"
+#include "board/move.h"
 #include "search/tt.h"
 #include "search/values.h"
 #include "shell/options.h"
@@ -200,4 +202,40 @@ TEST(TransTableValues, StoredFormIsHeightIndependent) {
     }
     // A mate found at height 3 read back at height 5 keeps the distance of 4 plies.
     EXPECT_EQ(score_from_table(score_to_table(29993, 3), 5), 29991);
+}
+
+TEST_F(TransTable, SavedLineLeavesTheBoardAndGivesEveryPositionItsMove) {
+    static_tables_build();
+    board_rec board;
+    board_from_fen(board, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    board_rec before = board;
+    const char* texts[] = {"f1b5", "a7a6", "b5c6", "d7c6", "e1g1"};
+    uint16_t line[8] = {};
+    uint64_t keys[5];
+    board_rec walk = board;
+    for (int i = 0; i < 5; i++) {
+        int length = 0;
+        line[i] = static_cast<uint16_t>(move_from_text(walk, texts[i], &length));
+        ASSERT_NE(line[i], 0) << texts[i];
+        keys[i] = walk.key;
+        undo_rec undo;
+        make_move(walk, line[i], undo);
+    }
+    tt_next_generation();
+    tt_save(keys[2], 0, 6, 40, BOUND_LOWER); // a searched slot only gains the move
+    tt_save_line(line, board);
+    EXPECT_EQ(memcmp(&board, &before, sizeof board), 0);
+    for (int i = 0; i < 5; i++) {
+        tt_entry e = tt_lookup(keys[i]);
+        EXPECT_TRUE(e.found) << i;
+        EXPECT_EQ(e.move, line[i]) << i;
+        EXPECT_EQ(e.depth, i == 2 ? 6 : TT_DEPTH_LINE_ONLY) << i;
+    }
+    EXPECT_EQ(trans.used.load(), 5u);
+    // A null move ends the line.
+    uint16_t with_null[] = {line[0], static_cast<uint16_t>(MOVE_NULL), line[2], 0};
+    tt_wipe();
+    tt_save_line(with_null, board);
+    EXPECT_TRUE(tt_lookup(keys[0]).found);
+    EXPECT_FALSE(tt_lookup(keys[2]).found);
 }

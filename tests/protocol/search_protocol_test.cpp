@@ -1,0 +1,174 @@
+// The search through the real binary: forced mates found with their mate
+// distance, roots without a legal move, multi-PV output, and the bench.
+#include "engine_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SEARCH_TIMEOUT_MS = 60000;
+
+// Starts an engine with one thread and no book (the tests do not depend on a book file).
+void prepare(engine_process& engine, int threads = 1) {
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Number of Threads value " + std::to_string(threads));
+    engine.sync();
+}
+
+std::vector<std::string> search(engine_process& engine, const std::string& fen, const std::string& go) {
+    engine.send("position fen " + fen);
+    engine.send(go);
+    return engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+}
+
+// The last "info multipv 1" line before "bestmove".
+std::string last_main_line(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->rfind("info multipv 1 ", 0) == 0) return *it;
+    return "";
+}
+
+std::string score_of(const std::string& line) {
+    std::vector<std::string> words = split_words(line);
+    for (size_t i = 0; i + 2 < words.size(); i++)
+        if (words[i] == "score") return words[i + 1] + " " + words[i + 2];
+    return "";
+}
+
+} // namespace
+
+TEST(SearchProtocol, ForcedMatesAreFoundWithTheirDistance) {
+    struct {
+        const char* fen;
+        int depth;
+        const char* score;
+        const char* first_move; // "" when several moves mate as fast
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 2, "mate 1", "d1d8"},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3, "mate 1", "h5f7"},
+        {"k7/8/1K6/8/8/8/8/6Q1 w - - 0 1", 2, "mate 1", ""},
+        {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 4, "mate 2", ""},
+        {"7k/8/8/6K1/8/8/8/R7 w - - 0 1", 4, "mate 2", "g5g6"},
+        {"6k1/8/8/6K1/8/8/8/1R6 w - - 0 1", 6, "mate 3", ""},
+        {"6k1/5p1p/6p1/8/8/8/1Q3PPP/1R4K1 w - - 0 1", 6, "mate 3", "b2f6"},
+        // The side to move is mated: a negative distance.
+        {"8/8/8/8/8/1k6/2q4P/K7 w - - 0 1", 3, "mate -1", ""},
+    };
+    engine_process engine;
+    prepare(engine);
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = search(engine, c.fen, "go depth " + std::to_string(c.depth));
+        ASSERT_FALSE(lines.empty()) << c.fen;
+        EXPECT_EQ(score_of(last_main_line(lines)), c.score) << c.fen;
+        std::vector<std::string> best = split_words(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        if (*c.first_move) EXPECT_EQ(best[1], c.first_move) << c.fen;
+    }
+    EXPECT_EQ(engine.error_text(), "");
+}
+
+TEST(SearchProtocol, IterationAndStatisticsLines) {
+    engine_process engine;
+    prepare(engine);
+    std::vector<std::string> lines =
+        search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 5");
+    ASSERT_GE(lines.size(), 4u);
+    int depth_lines = 0, summaries = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> w = split_words(line);
+        if (w.size() == 3 && w[0] == "info" && w[1] == "depth") EXPECT_EQ(w[2], std::to_string(++depth_lines));
+        if (w.size() == 11 && w[1] == "depth" && w[3] == "seldepth") {
+            summaries++;
+            EXPECT_EQ(w[2], std::to_string(depth_lines));
+            EXPECT_EQ(w[5], "time");
+            EXPECT_EQ(w[7], "nodes");
+            EXPECT_EQ(w[9], "nps");
+        }
+    }
+    EXPECT_EQ(depth_lines, 5);
+    EXPECT_EQ(summaries, 5);
+    // The final statistics, the table's fill and the move with the line's second move.
+    size_t n = lines.size();
+    EXPECT_EQ(lines[n - 3].rfind("info time ", 0), 0u) << lines[n - 3];
+    EXPECT_NE(lines[n - 3].find(" cpuload "), std::string::npos);
+    EXPECT_EQ(lines[n - 2].rfind("info hashfull ", 0), 0u) << lines[n - 2];
+    std::vector<std::string> best = split_words(lines[n - 1]);
+    ASSERT_EQ(best.size(), 4u) << lines[n - 1];
+    std::vector<std::string> pv = split_words(last_main_line(lines));
+    size_t at = 0;
+    while (at < pv.size() && pv[at] != "pv") at++;
+    ASSERT_LT(at + 2, pv.size());
+    EXPECT_EQ(best[1], pv[at + 1]);
+    EXPECT_EQ(best[2], "ponder");
+    EXPECT_EQ(best[3], pv[at + 2]);
+}
+
+TEST(SearchProtocol, RootWithoutLegalMoveAnswersNullMove) {
+    engine_process engine;
+    prepare(engine);
+    for (const char* fen : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", // mated
+                            "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {                            // stalemate
+        std::vector<std::string> lines = search(engine, fen, "go depth 6");
+        ASSERT_FALSE(lines.empty()) << fen;
+        EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
+        EXPECT_EQ(last_main_line(lines), "") << fen;
+    }
+    // Still answering, and a following search of a normal position is unaffected.
+    std::vector<std::string> lines = search(engine, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back(), "bestmove 0000");
+    EXPECT_EQ(engine.error_text(), "");
+}
+
+TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("setoption name MultiPV value 3");
+    std::vector<std::string> lines =
+        search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 4");
+    std::vector<std::vector<std::string>> group;
+    int groups = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("info multipv ", 0) != 0) continue;
+        std::vector<std::string> w = split_words(line);
+        int index = std::stoi(w[2]);
+        EXPECT_EQ(index, static_cast<int>(group.size()) + 1) << line;
+        group.push_back(w);
+        if (index == 3) {
+            groups++;
+            // Best first; the three lines start with three different moves.
+            EXPECT_GE(std::stoi(group[0][8]), std::stoi(group[1][8]));
+            EXPECT_GE(std::stoi(group[1][8]), std::stoi(group[2][8]));
+            EXPECT_NE(group[0].back(), group[1].back());
+            group.clear();
+        }
+    }
+    EXPECT_TRUE(group.empty());
+    EXPECT_GE(groups, 4);
+    // Depth 1 is shown once, when all three lines are in.
+    int depth_one = 0;
+    for (const std::string& line : lines)
+        if (line.rfind("info multipv ", 0) == 0 && split_words(line)[4] == "1") depth_one++;
+    EXPECT_EQ(depth_one, 3);
+
+    // With two legal moves only two lines are searched.
+    lines = search(engine, "1r2k3/8/7P/8/8/8/8/K7 w - - 0 1", "go depth 3");
+    for (const std::string& line : lines)
+        if (line.rfind("info multipv ", 0) == 0) EXPECT_NE(split_words(line)[2], "3") << line;
+}
+
+TEST(SearchProtocol, BenchSignatureIsStable) {
+    std::string nodes[2];
+    for (std::string& result : nodes) {
+        engine_process tool(OSTRA_TOOL_BINARY, {"bench", "4"});
+        std::vector<std::string> lines = tool.read_until("nps ", SEARCH_TIMEOUT_MS);
+        ASSERT_GE(lines.size(), 32u);
+        result = lines[lines.size() - 2];
+        EXPECT_EQ(result.rfind("nodes ", 0), 0u) << result;
+        EXPECT_EQ(tool.wait_exit(10000), 0);
+    }
+    EXPECT_EQ(nodes[0], nodes[1]);
+}
