@@ -58,7 +58,6 @@ const char* const bench_positions[BENCH_POSITION_COUNT] = {
 
 namespace {
 
-constexpr int MOVE_TEXT_SIZE = 8;
 constexpr int GO_LINE_SIZE = 32;
 
 } // namespace

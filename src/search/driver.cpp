@@ -29,7 +29,6 @@ constexpr double MS_PER_SECOND = 1000.0;
 constexpr double CURRMOVE_SECONDS = 1.0;
 constexpr double EASY_MOVE_SHARE = 0.2;
 constexpr double STEADY_SHARE = 0.6;
-constexpr int MOVE_TEXT_SIZE = 8;
 
 int percent_to_history(int percent) { return (percent * HISTORY_ONE + PERCENT / 2) / PERCENT; }
 
