@@ -39,7 +39,7 @@ TEST_F(Classify, GivesCheck) {
     } cases[] = {
         {"4k3/8/8/8/3p4/4P3/8/K3R3 w - - 0 1", "e3e4", false},  // stays on the rook's line
         {"4k3/8/8/8/3p4/4P3/8/K3R3 w - - 0 1", "e3d4", true},   // uncovers the rook
-        {"4k3/8/8/8/8/8/8/K3R3 w - - 0 1", "e1e7", true},       // direct, along the file
+        {"4k3/8/8/8/8/8/8/K6R w - - 0 1", "h1e1", true},       // direct, along the file
         {"4k3/8/8/8/8/8/8/K2R4 w - - 0 1", "d1d8", true},       // direct, along the rank
         {"4k3/8/8/8/8/8/8/K2R4 w - - 0 1", "d1d7", false},
         {"4k3/8/8/8/8/8/4P3/K2R4 w - - 0 1", "e2e3", false},
@@ -122,11 +122,10 @@ TEST_F(Classify, ExtensionRules) {
         bool child_flag;
     } cases[] = {
         // A check that loses the rook: extended in a PV node only.
-        {"4k3/8/8/8/8/3b4/8/K3R3 w - - 0 1", "e1e2", false, true, false, 5, false},
-        {"4k3/3p4/8/8/8/8/8/K3R3 w - - 0 1", "e1e7", false, true, false, 5, false},
-        {"4k3/3p4/8/8/8/8/8/K3R3 w - - 0 1", "e1e7", false, false, false, 4, false},
-        {"4k3/8/8/8/8/8/8/K3R3 w - - 0 1", "e1e6", false, false, false, 5, false},
-        {"4k3/8/8/8/8/3b4/8/K3R3 w - - 0 1", "e1e2", false, false, false, 4, false},
+        {"4k3/8/8/8/8/2b5/7K/7R w - - 0 1", "h1e1", false, true, false, 5, false},
+        {"4k3/8/8/8/8/2b5/7K/7R w - - 0 1", "h1e1", false, false, false, 4, false},
+        {"4k3/8/8/8/8/8/7K/7R w - - 0 1", "h1e1", false, false, false, 5, false},
+        {"4k3/8/8/8/8/8/7K/7R w - - 0 1", "h1h7", false, false, false, 4, false},
         // Passed pawn pushes: PV only.
         {"4k3/8/8/8/8/8/4P3/K7 w - - 0 1", "e2e4", false, true, false, 5, false},
         {"4k3/8/8/8/8/8/4P3/K7 w - - 0 1", "e2e4", false, false, false, 4, false},
@@ -138,8 +137,8 @@ TEST_F(Classify, ExtensionRules) {
         {"4k3/8/8/3n4/8/8/8/K1BR4 w - - 0 1", "d1d5", false, true, false, 5, false},
         {"4k3/8/8/3n4/8/8/8/K2R4 w - - 0 1", "d1d5", false, true, false, 5, true},
         // A single reply is always extended.
-        {"4k3/8/8/8/8/8/8/K3R3 w - - 0 1", "a1b2", true, false, false, 5, false},
-        {"4k3/8/8/8/8/8/8/K3R3 w - - 0 1", "a1b2", false, true, false, 4, false},
+        {"4k3/8/8/8/8/8/8/K6R w - - 0 1", "a1b2", true, false, false, 5, false},
+        {"4k3/8/8/8/8/8/8/K6R w - - 0 1", "a1b2", false, true, false, 4, false},
     };
     for (const auto& c : cases) {
         set(c.fen);
