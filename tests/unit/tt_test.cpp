@@ -224,7 +224,10 @@ TEST_F(TransTable, SavedLineLeavesTheBoardAndGivesEveryPositionItsMove) {
     tt_next_generation();
     tt_save(keys[2], 0, 6, 40, BOUND_LOWER); // a searched slot only gains the move
     tt_save_line(line, board);
-    EXPECT_EQ(memcmp(&board, &before, sizeof board), 0);
+    EXPECT_EQ(board.key, before.key);
+    EXPECT_EQ(board.history_size, before.history_size);
+    EXPECT_EQ(memcmp(board.square, before.square, sizeof board.square), 0);
+    EXPECT_EQ(memcmp(board.piece_list, before.piece_list, sizeof board.piece_list), 0);
     for (int i = 0; i < 5; i++) {
         tt_entry e = tt_lookup(keys[i]);
         EXPECT_TRUE(e.found) << i;
