@@ -65,7 +65,9 @@ TEST(SearchProtocol, ForcedMatesAreFoundWithTheirDistance) {
         EXPECT_EQ(score_of(last_main_line(lines)), c.score) << c.fen;
         std::vector<std::string> best = split_words(lines.back());
         ASSERT_GE(best.size(), 2u);
-        if (*c.first_move) EXPECT_EQ(best[1], c.first_move) << c.fen;
+        if (*c.first_move) {
+            EXPECT_EQ(best[1], c.first_move) << c.fen;
+        }
     }
     EXPECT_EQ(engine.error_text(), "");
 }
@@ -79,7 +81,9 @@ TEST(SearchProtocol, IterationAndStatisticsLines) {
     int depth_lines = 0, summaries = 0;
     for (const std::string& line : lines) {
         std::vector<std::string> w = split_words(line);
-        if (w.size() == 3 && w[0] == "info" && w[1] == "depth") EXPECT_EQ(w[2], std::to_string(++depth_lines));
+        if (w.size() == 3 && w[0] == "info" && w[1] == "depth") {
+            EXPECT_EQ(w[2], std::to_string(++depth_lines));
+        }
         if (w.size() == 11 && w[1] == "depth" && w[3] == "seldepth") {
             summaries++;
             EXPECT_EQ(w[2], std::to_string(depth_lines));
@@ -140,9 +144,13 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
         if (index == 3) {
             groups++;
             // Best first; the three lines start with three different moves.
-            EXPECT_GE(std::stoi(group[0][8]), std::stoi(group[1][8]));
-            EXPECT_GE(std::stoi(group[1][8]), std::stoi(group[2][8]));
-            EXPECT_NE(group[0].back(), group[1].back());
+            // Words: info multipv I depth D seldepth S score cp V time T nodes N pv M ...
+            ASSERT_EQ(group[0][8], "cp");
+            EXPECT_GE(std::stoi(group[0][9]), std::stoi(group[1][9]));
+            EXPECT_GE(std::stoi(group[1][9]), std::stoi(group[2][9]));
+            EXPECT_NE(group[0][15], group[1][15]);
+            EXPECT_NE(group[1][15], group[2][15]);
+            EXPECT_NE(group[0][15], group[2][15]);
             group.clear();
         }
     }
@@ -157,7 +165,9 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
     // With two legal moves only two lines are searched.
     lines = search(engine, "1r2k3/8/7P/8/8/8/8/K7 w - - 0 1", "go depth 3");
     for (const std::string& line : lines)
-        if (line.rfind("info multipv ", 0) == 0) EXPECT_NE(split_words(line)[2], "3") << line;
+        if (line.rfind("info multipv ", 0) == 0) {
+            EXPECT_NE(split_words(line)[2], "3") << line;
+        }
 }
 
 TEST(SearchProtocol, BenchSignatureIsStable) {
