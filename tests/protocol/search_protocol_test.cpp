@@ -156,11 +156,13 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
     }
     EXPECT_TRUE(group.empty());
     EXPECT_GE(groups, 4);
-    // Depth 1 is shown once, when all three lines are in.
-    int depth_one = 0;
-    for (const std::string& line : lines)
-        if (line.rfind("info multipv ", 0) == 0 && split_words(line)[4] == "1") depth_one++;
-    EXPECT_EQ(depth_one, 3);
+    // Depth 1 is shown once, when all three lines are in: one group whose top line has depth 1.
+    int depth_one_groups = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> w = split_words(line);
+        if (line.rfind("info multipv 1 ", 0) == 0 && w[4] == "1") depth_one_groups++;
+    }
+    EXPECT_EQ(depth_one_groups, 1);
 
     // With two legal moves only two lines are searched.
     lines = search(engine, "1r2k3/8/7P/8/8/8/8/K7 w - - 0 1", "go depth 3");
