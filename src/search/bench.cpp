@@ -6,6 +6,7 @@
 #include "search/tt.h"
 #include "shell/go.h"
 #include "shell/options.h"
+#include "shell/poll.h"
 #include "shell/records.h"
 #include "shell/report.h"
 #include "shell/uci.h"
@@ -68,6 +69,7 @@ int bench_run(int depth, int threads) {
     option_put("Hash", "16");
     option_put("OwnBook", "false");
     option_put("Number of Threads", number);
+    poll_reads_input = false;
     tt_setup();
     reset_search_state();
     deferred_init();

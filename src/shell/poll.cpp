@@ -6,6 +6,8 @@
 #include "shell/report.h"
 #include "shell/uci.h"
 
+bool poll_reads_input = true;
+
 namespace {
 
 // The stop rules that may fire while thread 0 searches.
@@ -33,7 +35,7 @@ void search_poll(int t) {
         return;
     }
     periodic_report(0);
-    if (!slot.stop && stdin_has_input()) {
+    if (poll_reads_input && !slot.stop && stdin_has_input()) {
         do {
             command_step();
         } while (!slot.stop && stdin_has_input());

@@ -6,6 +6,10 @@
 // which run_thread_search catches.
 #pragma once
 
+// False while a search runs without a command loop (the bench): thread 0's
+// poll then reads no input.
+extern bool poll_reads_input;
+
 // The poll of thread t; returns, or abandons the thread's search.
 void search_poll(int t);
 // True when input is waiting (a read would not block); a failed or hung-up input
