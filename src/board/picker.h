@@ -60,7 +60,7 @@ struct picker_rec {
     uint16_t bad_moves[MAX_MOVES];
 };
 
-struct history_rec {
+struct alignas(64) history_rec {
     uint16_t killers[KILLER_HEIGHTS][2];
     uint16_t score[HISTORY_SIZE];
     uint16_t hits[HISTORY_SIZE];

@@ -19,7 +19,6 @@
 #include <cstring>
 
 search_settings_rec search_settings[MAX_THREADS];
-int check_floor[MAX_THREADS];
 move_list thread_root_lists[MAX_THREADS];
 
 namespace {
@@ -139,7 +138,7 @@ void load_search_settings(int thread) {
     s.delta_pruning = option_is_true("Delta Pruning");
     s.delta_margin = option_int("Delta Margin");
     s.check_plies = option_int_clamped("Quiescence Check Plies", 0, 2);
-    check_floor[thread] = 1 - s.check_plies;
+    s.check_floor = 1 - s.check_plies;
 }
 
 void rank_root_moves(move_list& list, board_rec& board, int thread) {
@@ -215,7 +214,7 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
         first = false;
     }
     move_list_sort(list);
-    if (best > -SCORE_LIMIT && best < SCORE_LIMIT) tt_save_line(best_lines[thread][p].line, board);
+    if (best > -SCORE_LIMIT && best < SCORE_LIMIT) tt_save_line(best_lines[thread][p].line, board, thread);
     return best;
 }
 

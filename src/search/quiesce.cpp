@@ -148,7 +148,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
     const bool delta = settings.delta_pruning && null_window && !in_check;
 
     int entry = in_check ? SEQ_Q_EVASIONS
-                         : (effective_depth >= check_floor[thread] ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
+                         : (effective_depth >= settings.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
     uint16_t child[MAX_LINE_MOVES];
     move_list list;
     for (int stage; (stage = stage_sequence[entry]) != STAGE_END; entry++) {

@@ -69,9 +69,10 @@ bool table_cutoff(const tt_entry& e, int depth, int alpha, int beta, int height,
     return false;
 }
 
-void store(const board_rec& board, int best, int best_move, int depth, int height, int old_alpha, int beta) {
+void store(const board_rec& board, int best, int best_move, int depth, int height, int old_alpha, int beta,
+           int thread) {
     int bound = (best > old_alpha ? BOUND_LOWER : 0) + (best < beta ? BOUND_UPPER : 0);
-    tt_save(board.key, best_move, depth, score_to_table(best, height), bound);
+    tt_save(board.key, best_move, depth, score_to_table(best, height), bound, thread);
 }
 
 void bookkeeping(int thread, int height, int best_move, int depth, int best, int beta, const uint16_t* played,
@@ -103,9 +104,9 @@ void start_picker(picker_rec& picker, board_rec& board, int table_move, int heig
 
 int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int kind,
                 bool capture_extended, int thread) {
-    const search_settings_rec& settings = search_settings[thread];
+    search_settings_rec& settings = search_settings[thread];
     if (depth <= 0) {
-        check_floor[thread] = kind == NODE_PV ? -settings.check_plies : 1 - settings.check_plies;
+        settings.check_floor = kind == NODE_PV ? -settings.check_plies : 1 - settings.check_plies;
         return quiesce(board, alpha, beta, 0, height, line, thread);
     }
     count_node(thread);
@@ -157,7 +158,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
                           !(settings.verify_endgame_only && board.piece_count[me] > VERIFY_ENDGAME_MEN);
             if (!verify) {
                 int value = v < MATE_FLOOR ? v : MATE_FLOOR;
-                store(board, value, 0, depth, height, old_alpha, beta);
+                store(board, value, 0, depth, height, old_alpha, beta, thread);
                 return value;
             }
             int best_move = 0;
@@ -166,7 +167,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
             if (w >= beta) {
                 uint16_t played[1] = {static_cast<uint16_t>(best_move)};
                 bookkeeping(thread, height, best_move, depth, w, beta, played, 1, board);
-                store(board, w, best_move, depth, height, old_alpha, beta);
+                store(board, w, best_move, depth, height, old_alpha, beta, thread);
                 return w;
             }
         }
@@ -286,7 +287,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
 
     if (best == SCORE_UNSET) return in_check ? height - MATE_VALUE : DRAW_VALUE;
     bookkeeping(thread, height, best_move, depth, best, beta, searched, played, board);
-    store(board, best, best_move, depth, height, old_alpha, beta);
+    store(board, best, best_move, depth, height, old_alpha, beta, thread);
     return best;
 }
 

@@ -31,7 +31,8 @@ constexpr int RAZOR_MAX_DEPTH = 3;
 constexpr int RAZOR_MARGIN = 300;
 constexpr int EASY_MOVE_MARGIN = 150;
 
-struct search_settings_rec {
+// Per-thread records start on their own cache line: threads never share a line they write.
+struct alignas(64) search_settings_rec {
     bool null_move_enabled;
     bool null_move_fail_high_only;
     int null_move_reduction;
@@ -48,14 +49,13 @@ struct search_settings_rec {
     bool delta_pruning;
     int delta_margin;
     int check_plies;
+    int check_floor; // quiet checks are tried in the quiescence search at depths at or above it
 };
 
 // Per thread: each thread reads the options into its own copy when its search starts.
 extern search_settings_rec search_settings[MAX_THREADS];
 // Per thread: the thread's copy of the root moves.
 extern move_list thread_root_lists[MAX_THREADS];
-// Per thread: quiet checks are tried in the quiescence search at depths at or above it.
-extern int check_floor[MAX_THREADS];
 
 // Thrown by a poll that ends the thread's search; caught in run_thread_search.
 struct search_abandoned {};

@@ -52,9 +52,12 @@ void store(trans_slot& slot, uint64_t key, const slot_data& d) {
     slot.key.store(key, std::memory_order_relaxed);
 }
 
-void count_claim(const slot_data& d) {
-    if (stamp_generation(d.stamp) != trans.generation)
-        trans.used.fetch_add(1, std::memory_order_relaxed);
+// Each counter has one writer: a plain load and store is enough.
+void count_claim(const slot_data& d, int thread) {
+    if (stamp_generation(d.stamp) != trans.generation) {
+        std::atomic<uint32_t>& n = trans.used[thread].count;
+        n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
 }
 
 int find_key(const trans_slot* cluster, uint64_t key) {
@@ -136,7 +139,7 @@ void tt_set_generation(int generation) {
     trans.generation = generation;
     for (int i = 0; i < TT_GENERATIONS; i++)
         trans.generation_age[i] = (generation - i + TT_GENERATIONS) % TT_GENERATIONS;
-    trans.used.store(0, std::memory_order_relaxed);
+    for (tt_used_counter& n : trans.used) n.count.store(0, std::memory_order_relaxed);
 }
 
 void tt_next_generation() { tt_set_generation((trans.generation + 1) % TT_GENERATIONS); }
@@ -149,18 +152,18 @@ tt_entry tt_lookup(uint64_t key) {
     return {true, d.move, d.depth, d.stamp & STAMP_BOUND_MASK, d.value};
 }
 
-void tt_save(uint64_t key, int move, int depth, int value, int bound) {
+void tt_save(uint64_t key, int move, int depth, int value, int bound, int thread) {
     trans_slot* cluster = cluster_of(key);
     int i = find_key(cluster, key);
     if (i < 0) {
         trans_slot& slot = cluster[replacement_choice(cluster)];
-        count_claim(unpack(load_data(slot)));
+        count_claim(unpack(load_data(slot)), thread);
         store(slot, key, {move, depth, make_stamp(trans.generation, bound), value});
         return;
     }
     trans_slot& slot = cluster[i];
     slot_data d = unpack(load_data(slot));
-    count_claim(d);
+    count_claim(d, thread);
     if (depth < d.depth) {
         // A deeper result stays; it only becomes current and gains a missing move.
         if (d.move == 0) d.move = move;
@@ -176,12 +179,12 @@ void tt_save(uint64_t key, int move, int depth, int value, int bound) {
 
 // Claims a slot for a position of the principal variation: a searched slot only
 // becomes current (and gains a missing move); otherwise it holds just the move.
-void tt_save_line_entry(uint64_t key, int move) {
+void tt_save_line_entry(uint64_t key, int move, int thread) {
     trans_slot* cluster = cluster_of(key);
     int i = find_key(cluster, key);
     if (i >= 0) {
         slot_data d = unpack(load_data(cluster[i]));
-        count_claim(d);
+        count_claim(d, thread);
         if (d.depth > TT_DEPTH_LINE_ONLY) {
             d.stamp = make_stamp(trans.generation, d.stamp & STAMP_BOUND_MASK);
             if (d.move == 0) d.move = move;
@@ -190,26 +193,31 @@ void tt_save_line_entry(uint64_t key, int move) {
         }
     } else {
         i = replacement_choice(cluster);
-        count_claim(unpack(load_data(cluster[i])));
+        count_claim(unpack(load_data(cluster[i])), thread);
     }
     store(cluster[i], key, {move, TT_DEPTH_LINE_ONLY, make_stamp(trans.generation, 0), TT_VALUE_NONE});
 }
 
 // Positions are written from the end of the line back to its first move.
-void tt_save_line(const uint16_t* line, board_rec& board) {
+void tt_save_line(const uint16_t* line, board_rec& board, int thread) {
     int move = line[0];
     if (move == MOVE_NONE || move == MOVE_NULL) return;
     undo_rec undo;
     make_move(board, move, undo);
-    tt_save_line(line + 1, board);
+    tt_save_line(line + 1, board, thread);
     unmake_move(board, move, undo);
-    tt_save_line_entry(board.key, move);
+    tt_save_line_entry(board.key, move, thread);
+}
+
+uint32_t tt_used() {
+    uint32_t sum = 0;
+    for (const tt_used_counter& n : trans.used) sum += n.count.load(std::memory_order_relaxed);
+    return sum;
 }
 
 double tt_fill_permille() {
     if (trans.slot_count == 0) return 0.0;
-    return 1000.0 * static_cast<double>(trans.used.load(std::memory_order_relaxed)) /
-           static_cast<double>(trans.slot_count);
+    return 1000.0 * static_cast<double>(tt_used()) / static_cast<double>(trans.slot_count);
 }
 
 int score_to_table(int value, int height) {

@@ -11,12 +11,15 @@
 //
 // Generations count the searches (0..15, wrapping); a slot's age is measured
 // against the current generation, and `used` counts the slots the current
-// search took over from older generations (the hashfull figure).
+// search took over from older generations (the hashfull figure), one counter
+// per search thread on its own cache line so that the threads never contend
+// for one shared counter.
 // Writers: the full-width search (tt_save), the root (tt_save_line); the shell
 // sizes, wipes and advances the table only while no search runs.
 #pragma once
 
 #include "board/board.h"
+#include "shell/records.h"
 
 #include <atomic>
 #include <cstdint>
@@ -39,13 +42,17 @@ struct trans_slot {
     std::atomic<uint64_t> data; // move 0-15, depth 16-23, stamp 24-31, value 32-47
 };
 
+struct alignas(64) tt_used_counter {
+    std::atomic<uint32_t> count;
+};
+
 struct trans_table {
     trans_slot* slots; // null until the first allocation
     uint32_t slot_count;
     uint32_t index_mask;
     int generation;
     int generation_age[TT_GENERATIONS];
-    std::atomic<uint32_t> used;
+    tt_used_counter used[MAX_THREADS];
 };
 
 // What a lookup found; all zero when the key is absent.
@@ -74,13 +81,16 @@ void tt_set_generation(int generation);
 void tt_next_generation();
 // First slot of the key's cluster whose key matches; changes nothing.
 tt_entry tt_lookup(uint64_t key);
-// Stores a search result (value already in stored form, bound from the entry window).
-void tt_save(uint64_t key, int move, int depth, int value, int bound);
+// Stores a search result (value already in stored form, bound from the entry
+// window) for the search thread.
+void tt_save(uint64_t key, int move, int depth, int value, int bound, int thread);
 // Writes a 0-terminated principal variation played from board; board is left as it was.
-void tt_save_line(const uint16_t* line, board_rec& board);
+void tt_save_line(const uint16_t* line, board_rec& board, int thread);
 // One position of such a line: the move played there, kept as a line-only slot
 // unless the key already holds a searched result.
-void tt_save_line_entry(uint64_t key, int move);
+void tt_save_line_entry(uint64_t key, int move, int thread);
+// Slots claimed by the current generation, all threads together.
+uint32_t tt_used();
 // Slots claimed by the current generation, per mille of the slot count.
 double tt_fill_permille();
 

@@ -66,7 +66,8 @@ struct search_limits_rec {
     double max_time;
 };
 
-struct root_info {
+// Written at every root move by its thread: a cache line of its own.
+struct alignas(64) root_info {
     int depth;
     int current_move;
     int current_index;

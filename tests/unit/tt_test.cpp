@@ -69,7 +69,7 @@ TEST_F(TransTable, HashOptionBelowFourAfterInitialisationLeavesTheTable) {
 
 TEST_F(TransTable, LookupAndUpdateOfAPresentKey) {
     EXPECT_FALSE(tt_lookup(cluster_key(0)).found);
-    tt_save(cluster_key(0), 0x111, 8, 50, BOUND_EXACT);
+    tt_save(cluster_key(0), 0x111, 8, 50, BOUND_EXACT, 0);
     tt_entry e = tt_lookup(cluster_key(0));
     EXPECT_TRUE(e.found);
     EXPECT_EQ(e.move, 0x111);
@@ -79,25 +79,25 @@ TEST_F(TransTable, LookupAndUpdateOfAPresentKey) {
 
     // Shallower result: the deeper one stays, a missing move is not needed here.
     tt_next_generation();
-    tt_save(cluster_key(0), 0x222, 3, -70, BOUND_UPPER);
+    tt_save(cluster_key(0), 0x222, 3, -70, BOUND_UPPER, 0);
     e = tt_lookup(cluster_key(0));
     EXPECT_EQ(e.move, 0x111);
     EXPECT_EQ(e.depth, 8);
     EXPECT_EQ(e.value, 50);
-    EXPECT_EQ(trans.used.load(), 1u) << "refreshed into the current generation";
+    EXPECT_EQ(tt_used(), 1u) << "refreshed into the current generation";
 
     // Equal or deeper: replaced, but a move 0 keeps the old move.
-    tt_save(cluster_key(0), 0, 8, -10, BOUND_LOWER);
+    tt_save(cluster_key(0), 0, 8, -10, BOUND_LOWER, 0);
     e = tt_lookup(cluster_key(0));
     EXPECT_EQ(e.move, 0x111);
     EXPECT_EQ(e.bound, BOUND_LOWER);
     EXPECT_EQ(e.value, -10);
-    EXPECT_EQ(trans.used.load(), 1u) << "already current";
+    EXPECT_EQ(tt_used(), 1u) << "already current";
 }
 
 TEST_F(TransTable, DeeperSlotWithoutMoveGainsTheShallowerMove) {
-    tt_save(cluster_key(0), 0, 9, 5, BOUND_UPPER);
-    tt_save(cluster_key(0), 0x333, 2, 99, BOUND_LOWER);
+    tt_save(cluster_key(0), 0, 9, 5, BOUND_UPPER, 0);
+    tt_save(cluster_key(0), 0x333, 2, 99, BOUND_LOWER, 0);
     tt_entry e = tt_lookup(cluster_key(0));
     EXPECT_EQ(e.move, 0x333);
     EXPECT_EQ(e.depth, 9);
@@ -108,27 +108,27 @@ TEST_F(TransTable, DeeperSlotWithoutMoveGainsTheShallowerMove) {
 TEST_F(TransTable, ReplacementPrefersOldThenShallowThenFewerBoundBits) {
     // Four current slots of equal depth: the fewest bound bits goes, the first on ties.
     tt_next_generation();
-    tt_save(cluster_key(0), 1, 5, 0, BOUND_EXACT);
-    tt_save(cluster_key(1), 2, 5, 0, BOUND_LOWER);
-    tt_save(cluster_key(2), 3, 5, 0, BOUND_UPPER);
-    tt_save(cluster_key(3), 4, 5, 0, BOUND_LOWER);
-    tt_save(cluster_key(4), 5, 5, 0, BOUND_EXACT);
+    tt_save(cluster_key(0), 1, 5, 0, BOUND_EXACT, 0);
+    tt_save(cluster_key(1), 2, 5, 0, BOUND_LOWER, 0);
+    tt_save(cluster_key(2), 3, 5, 0, BOUND_UPPER, 0);
+    tt_save(cluster_key(3), 4, 5, 0, BOUND_LOWER, 0);
+    tt_save(cluster_key(4), 5, 5, 0, BOUND_EXACT, 0);
     EXPECT_FALSE(tt_lookup(cluster_key(2)).found);
     for (int n : {0, 1, 3, 4}) EXPECT_TRUE(tt_lookup(cluster_key(n)).found) << n;
 
     // The shallowest current slot goes before deeper ones.
-    tt_save(cluster_key(0), 1, 9, 0, BOUND_EXACT);
-    tt_save(cluster_key(4), 5, 9, 0, BOUND_EXACT);
-    tt_save(cluster_key(3), 4, 7, 0, BOUND_LOWER);
-    tt_save(cluster_key(1), 2, 2, 0, BOUND_EXACT); // shallower: the stored depth 5 stays
-    tt_save(cluster_key(5), 6, 1, 0, BOUND_EXACT);
+    tt_save(cluster_key(0), 1, 9, 0, BOUND_EXACT, 0);
+    tt_save(cluster_key(4), 5, 9, 0, BOUND_EXACT, 0);
+    tt_save(cluster_key(3), 4, 7, 0, BOUND_LOWER, 0);
+    tt_save(cluster_key(1), 2, 2, 0, BOUND_EXACT, 0); // shallower: the stored depth 5 stays
+    tt_save(cluster_key(5), 6, 1, 0, BOUND_EXACT, 0);
     EXPECT_FALSE(tt_lookup(cluster_key(1)).found);
-    EXPECT_EQ(trans.used.load(), 4u) << "only the wiped slots were claimed";
+    EXPECT_EQ(tt_used(), 4u) << "only the wiped slots were claimed";
 
     // A slot of an older generation goes first, whatever its depth.
     tt_next_generation();
-    tt_save(cluster_key(0), 1, 30, 0, BOUND_EXACT); // now current and deepest
-    tt_save(cluster_key(6), 7, 1, 0, BOUND_NONE);
+    tt_save(cluster_key(0), 1, 30, 0, BOUND_EXACT, 0); // now current and deepest
+    tt_save(cluster_key(6), 7, 1, 0, BOUND_NONE, 0);
     int present = 0;
     for (int n = 0; n <= 6; n++) present += tt_lookup(cluster_key(n)).found;
     EXPECT_EQ(present, TT_CLUSTER);
@@ -138,7 +138,7 @@ TEST_F(TransTable, ReplacementPrefersOldThenShallowThenFewerBoundBits) {
 
 TEST_F(TransTable, LineOnlySlots) {
     tt_next_generation();
-    tt_save_line_entry(cluster_key(0), 0x444);
+    tt_save_line_entry(cluster_key(0), 0x444, 0);
     tt_entry e = tt_lookup(cluster_key(0));
     EXPECT_TRUE(e.found);
     EXPECT_EQ(e.move, 0x444);
@@ -147,36 +147,36 @@ TEST_F(TransTable, LineOnlySlots) {
     EXPECT_EQ(e.value, TT_VALUE_NONE);
 
     // A searched result replaces a line-only slot of the same key...
-    tt_save(cluster_key(0), 0x555, 1, 12, BOUND_LOWER);
+    tt_save(cluster_key(0), 0x555, 1, 12, BOUND_LOWER, 0);
     e = tt_lookup(cluster_key(0));
     EXPECT_EQ(e.move, 0x555);
     EXPECT_EQ(e.depth, 1);
     // ...and a line entry only refreshes a searched slot, keeping its move.
     tt_next_generation();
-    tt_save_line_entry(cluster_key(0), 0x666);
+    tt_save_line_entry(cluster_key(0), 0x666, 0);
     e = tt_lookup(cluster_key(0));
     EXPECT_EQ(e.move, 0x555);
     EXPECT_EQ(e.depth, 1);
     EXPECT_EQ(e.bound, BOUND_LOWER);
-    EXPECT_EQ(trans.used.load(), 1u);
+    EXPECT_EQ(tt_used(), 1u);
 
     // Line-only slots go before searched slots when a cluster is full.
-    tt_save(cluster_key(1), 1, 0, 0, BOUND_NONE);
-    tt_save_line_entry(cluster_key(2), 2);
-    tt_save(cluster_key(3), 3, 0, 0, BOUND_NONE);
-    tt_save(cluster_key(4), 4, 0, 0, BOUND_NONE);
+    tt_save(cluster_key(1), 1, 0, 0, BOUND_NONE, 0);
+    tt_save_line_entry(cluster_key(2), 2, 0);
+    tt_save(cluster_key(3), 3, 0, 0, BOUND_NONE, 0);
+    tt_save(cluster_key(4), 4, 0, 0, BOUND_NONE, 0);
     EXPECT_FALSE(tt_lookup(cluster_key(2)).found);
 }
 
 TEST_F(TransTable, WipeAndGenerationCounting) {
     tt_next_generation();
     EXPECT_EQ(trans.generation, 1);
-    for (int n = 0; n < 3; n++) tt_save(cluster_key(0, 0x100 + 4 * n), n + 1, 1, 0, BOUND_EXACT);
-    EXPECT_EQ(trans.used.load(), 3u) << "wiped slots carry generation 0";
+    for (int n = 0; n < 3; n++) tt_save(cluster_key(0, 0x100 + 4 * n), n + 1, 1, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(tt_used(), 3u) << "wiped slots carry generation 0";
     EXPECT_DOUBLE_EQ(tt_fill_permille(), 3000.0 / trans.slot_count);
     tt_wipe();
     EXPECT_EQ(trans.generation, 0);
-    EXPECT_EQ(trans.used.load(), 0u);
+    EXPECT_EQ(tt_used(), 0u);
     EXPECT_FALSE(tt_lookup(cluster_key(0, 0x100)).found);
 
     for (int i = 0; i < 15; i++) tt_next_generation();
@@ -222,8 +222,8 @@ TEST_F(TransTable, SavedLineLeavesTheBoardAndGivesEveryPositionItsMove) {
         make_move(walk, line[i], undo);
     }
     tt_next_generation();
-    tt_save(keys[2], 0, 6, 40, BOUND_LOWER); // a searched slot only gains the move
-    tt_save_line(line, board);
+    tt_save(keys[2], 0, 6, 40, BOUND_LOWER, 0); // a searched slot only gains the move
+    tt_save_line(line, board, 0);
     EXPECT_EQ(board.key, before.key);
     EXPECT_EQ(board.history_size, before.history_size);
     EXPECT_EQ(memcmp(board.square, before.square, sizeof board.square), 0);
@@ -234,11 +234,11 @@ TEST_F(TransTable, SavedLineLeavesTheBoardAndGivesEveryPositionItsMove) {
         EXPECT_EQ(e.move, line[i]) << i;
         EXPECT_EQ(e.depth, i == 2 ? 6 : TT_DEPTH_LINE_ONLY) << i;
     }
-    EXPECT_EQ(trans.used.load(), 5u);
+    EXPECT_EQ(tt_used(), 5u);
     // A null move ends the line.
     uint16_t with_null[] = {line[0], static_cast<uint16_t>(MOVE_NULL), line[2], 0};
     tt_wipe();
-    tt_save_line(with_null, board);
+    tt_save_line(with_null, board, 0);
     EXPECT_TRUE(tt_lookup(keys[0]).found);
     EXPECT_FALSE(tt_lookup(keys[2]).found);
 }
