@@ -151,6 +151,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         (!settings.null_move_fail_high_only || depth <= r + 1 || evaluate(board, alpha, beta, thread) >= beta)) {
         null_tried = true;
         make_null_move(board, undo);
+        tt_prefetch(board.key);
         int v = -search_node(board, -beta, -beta + 1, depth - r - 1, height + 1, child, -kind, false, thread);
         unmake_null_move(board, undo);
         if (v >= beta) {
@@ -258,6 +259,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         }
 
         make_move(board, m, undo);
+        tt_prefetch(board.key);
         int v;
         if (pv && best == SCORE_UNSET) {
             v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV, child_extended, thread);

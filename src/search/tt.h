@@ -79,6 +79,12 @@ void tt_release();
 void tt_wipe();
 void tt_set_generation(int generation);
 void tt_next_generation();
+// Starts loading the key's cluster into the cache (a lookup of it follows soon).
+inline void tt_prefetch(uint64_t key) {
+    const char* cluster = reinterpret_cast<const char*>(trans.slots + (static_cast<uint32_t>(key) & trans.index_mask));
+    __builtin_prefetch(cluster);
+    __builtin_prefetch(cluster + TT_CLUSTER * sizeof(trans_slot) - 1);
+}
 // First slot of the key's cluster whose key matches; changes nothing.
 tt_entry tt_lookup(uint64_t key);
 // Stores a search result (value already in stored form, bound from the entry
