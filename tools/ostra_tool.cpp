@@ -1,17 +1,152 @@
-// ostra-tool: the developer's tool (perft, keys, evaluation breakdown, bench).
+// ostra-tool: the developer's tool.
+//
+//   ostra-tool perft FEN DEPTH [--divide]
+//   ostra-tool perft --suite FILE [--max-nodes N]
+//   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]"
+//   ostra-tool bench [DEPTH [THREADS]]
+//
+// Results go to standard output in fixed formats that scripts read; times and
+// speeds go to standard error. Positions are set up by the engine's own FEN
+// reader and "position" command.
 #include "board/board.h"
+#include "board/fen.h"
+#include "board/movegen.h"
+#include "board/perft.h"
+#include "eval/weights.h"
+#include "platform/platform.h"
 #include "search/bench.h"
 #include "shell/options.h"
+#include "shell/uci.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
+constexpr long long DEFAULT_MAX_NODES = 20000000;
+constexpr int MS_PER_SECOND = 1000;
+
 int usage() {
-    fprintf(stderr, "usage: ostra-tool COMMAND ...\n");
+    fprintf(stderr, "usage: ostra-tool perft FEN DEPTH [--divide]\n"
+                    "       ostra-tool bench [DEPTH [THREADS]]\n"
+                    "       ostra-tool perft --suite FILE [--max-nodes N]\n"
+                    "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\"\n");
     return 2;
+}
+
+uint64_t nodes_per_second(uint64_t nodes, uint64_t ms) {
+    return ms == 0 ? nodes * MS_PER_SECOND : nodes * MS_PER_SECOND / ms;
+}
+
+void print_speed(uint64_t nodes, uint64_t ms) {
+    fprintf(stderr, "time_ms %" PRIu64 " nps %" PRIu64 "\n", ms, nodes_per_second(nodes, ms));
+}
+
+int perft_one(const char* fen, int depth, bool divide) {
+    board_rec& board = global_board;
+    board_from_fen(board, fen);
+    uint64_t start = platform_now_ms();
+    uint64_t nodes = 0;
+    if (divide && depth >= 1) {
+        move_list list;
+        generate_legal(list, board);
+        for (int i = 0; i < list.size; i++) {
+            undo_rec undo;
+            make_move(board, list.move[i], undo);
+            uint64_t count = perft(board, depth - 1);
+            unmake_move(board, list.move[i], undo);
+            char text[MOVE_TEXT_SIZE];
+            move_text(list.move[i], text, sizeof text);
+            printf("%s %" PRIu64 "\n", text, count);
+            nodes += count;
+        }
+    } else {
+        nodes = perft(board, depth);
+    }
+    printf("nodes %" PRIu64 "\n", nodes);
+    print_speed(nodes, platform_now_ms() - start);
+    return 0;
+}
+
+// One suite line "FEN;D1 n;D2 n;...": every depth whose count is at most
+// max_nodes. False on any mismatch.
+bool suite_line(const std::string& line, int number, long long max_nodes, uint64_t& nodes,
+                uint64_t& ms) {
+    size_t cut = line.find(';');
+    std::string fen = line.substr(0, cut);
+    board_from_fen(global_board, fen.c_str());
+    bool ok = true;
+    while (cut != std::string::npos) {
+        size_t next = line.find(';', cut + 1);
+        std::string field = line.substr(cut + 1, next == std::string::npos ? next : next - cut - 1);
+        cut = next;
+        int depth = 0;
+        unsigned long long expected = 0;
+        if (sscanf(field.c_str(), " D%d %llu", &depth, &expected) != 2) continue;
+        if (static_cast<long long>(expected) > max_nodes) continue;
+        uint64_t start = platform_now_ms();
+        uint64_t found = perft(global_board, depth);
+        ms += platform_now_ms() - start;
+        nodes += found;
+        bool match = found == expected;
+        ok = ok && match;
+        printf("position %d depth %d expected %llu found %" PRIu64 " %s\n", number, depth, expected,
+               found, match ? "ok" : "FAILED");
+        fflush(stdout);
+    }
+    return ok;
+}
+
+int perft_suite(const char* path, long long max_nodes) {
+    FILE* file = fopen(path, "r");
+    if (file == nullptr) {
+        fprintf(stderr, "ostra-tool: cannot open %s\n", path);
+        return 2;
+    }
+    bool ok = true;
+    uint64_t nodes = 0, ms = 0;
+    int number = 0;
+    char buffer[LINE_BUFFER_SIZE];
+    while (fgets(buffer, sizeof buffer, file) != nullptr) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        ok = suite_line(line, ++number, max_nodes, nodes, ms) && ok;
+    }
+    fclose(file);
+    printf("nps %" PRIu64 "\n", nodes_per_second(nodes, ms));
+    printf("suite %s\n", ok ? "ok" : "FAILED");
+    print_speed(nodes, ms);
+    return ok ? 0 : 1;
+}
+
+int perft_command(int argc, char** argv) {
+    if (argc >= 3 && strcmp(argv[2], "--suite") == 0) {
+        if (argc != 4 && !(argc == 6 && strcmp(argv[4], "--max-nodes") == 0)) return usage();
+        long long max_nodes = argc == 6 ? text_to_int64(argv[5]) : DEFAULT_MAX_NODES;
+        return perft_suite(argv[3], max_nodes);
+    }
+    bool divide = argc == 5 && strcmp(argv[4], "--divide") == 0;
+    if (argc != 4 && !divide) return usage();
+    return perft_one(argv[2], text_to_int(argv[3]), divide);
+}
+
+int key_command(int argc, char** argv) {
+    if (argc != 3) return usage();
+    const char* text = argv[2];
+    if (strncmp(text, "startpos", strlen("startpos")) == 0 || strncmp(text, "fen ", 4) == 0) {
+        std::string line = std::string("position ") + text;
+        position_command(line.data());
+    } else {
+        board_from_fen(global_board, text);
+    }
+    printf("key %016" PRIx64 "\n", global_board.key);
+    printf("pawn_key %016" PRIx64 "\n", global_board.pawn_key);
+    printf("material_key %016" PRIx64 "\n", global_board.material_key);
+    return 0;
 }
 
 // bench [DEPTH [THREADS]]
@@ -27,7 +162,11 @@ int bench_command(int argc, char** argv) {
 int main(int argc, char** argv) {
     options_reset();
     static_tables_build();
+    read_eval_weights();
+    pst_build();
     if (argc < 2) return usage();
+    if (strcmp(argv[1], "perft") == 0) return perft_command(argc, argv);
+    if (strcmp(argv[1], "key") == 0) return key_command(argc, argv);
     if (strcmp(argv[1], "bench") == 0) return bench_command(argc, argv);
     return usage();
 }

@@ -2,6 +2,13 @@
 // square numbers (target - origin, -119..119, stored at d + DIFF_OFFSET): which
 // men of a colour attack a square, which men give check, whether a man is pinned,
 // and the static exchange value of a move. None of them makes a move.
+//
+// Every attack test looks in the same order: the two pawn cells first (the higher
+// file before the lower), then the men of the colour's piece list in list order,
+// king included; a piece attacks when attack_flags of the difference has a bit of
+// its code and the walk by attack_step meets no man on the way.
+// Callers: set-up legality, move generation and legality, the move picker and
+// the searches (exchange_eval), the evaluation (reach lists).
 #pragma once
 
 #include "board/board.h"
@@ -9,21 +16,40 @@
 extern int line_step_table[DIFF_TABLE_SIZE];
 extern int attack_step_table[DIFF_TABLE_SIZE];
 extern int attack_flags_table[DIFF_TABLE_SIZE];
-extern int slider_flags_table[35]; // by increment -17..17, stored at inc + 17
+constexpr int SLIDER_FLAGS_OFFSET = 17;
+constexpr int SLIDER_FLAGS_SIZE = 2 * SLIDER_FLAGS_OFFSET + 1;
+extern int slider_flags_table[SLIDER_FLAGS_SIZE]; // by increment -17..17
 
 inline int line_step(int difference) { return line_step_table[difference + DIFF_OFFSET]; }
 inline int attack_step(int difference) { return attack_step_table[difference + DIFF_OFFSET]; }
 inline int attack_flags(int difference) { return attack_flags_table[difference + DIFF_OFFSET]; }
-inline int slider_flags(int increment) { return slider_flags_table[increment + 17]; }
+inline int slider_flags(int increment) { return slider_flags_table[increment + SLIDER_FLAGS_OFFSET]; }
 
 // Reach lists of the evaluation: for knight, bishop, rook and queen (reach_kind
 // 0..3, -1 for other codes) and a difference target - origin, up to two offsets
-// whose move on an empty board lands next to the target; 0-terminated.
+// whose move on an empty board lands next to the target; 0-terminated. Built
+// over every pair (target, origin) of playing squares, target in the outer loop,
+// both in 64-index order, the kind's steps in list order; the first two distinct
+// offsets found for a difference stay.
+constexpr int REACH_KINDS = 4;
+constexpr int REACH_MAX = 2;
 extern int reach_kind[BOARD_CELLS];
-extern int reach_list_table[4][DIFF_TABLE_SIZE][3];
-extern int reach_count_table[4][DIFF_TABLE_SIZE];
+extern int reach_list_table[REACH_KINDS][DIFF_TABLE_SIZE][REACH_MAX + 1];
+extern int reach_count_table[REACH_KINDS][DIFF_TABLE_SIZE];
 inline const int* reach_list(int kind, int difference) { return reach_list_table[kind][difference + DIFF_OFFSET]; }
 inline int reach_count(int kind, int difference) { return reach_count_table[kind][difference + DIFF_OFFSET]; }
+
+// Whether a man of code standing on from would attack target: attack_flags of the
+// difference has a bit of the code and every cell between them is empty (from
+// itself is not looked at, so the man need not stand there).
+inline bool attacks_over_empty(const board_rec& board, int code, int from, int target) {
+    int difference = target - from;
+    if (!(attack_flags(difference) & code)) return false;
+    int step = attack_step(difference);
+    int sq = from + step;
+    while (sq != target && board.square[sq] == EMPTY) sq += step;
+    return sq == target;
+}
 
 // Check information of the side to move.
 struct attack_rec {
@@ -35,8 +61,18 @@ struct attack_rec {
 // Start-up: every table above (reads king_distance).
 void attack_tables_build();
 
+// Attacker lists of exchange_eval hold at most every man of a colour.
+constexpr int EXCHANGE_LIST_SIZE = 16;
+
+// Whether a man of colour attacks the playing square on the current board.
 bool square_attacked_by(const board_rec& board, int square, int colour);
+// The men checking the side to move: pawn cells first, then the opposing pieces in
+// list order (the opposing king is never a checker).
 void find_checkers(const board_rec& board, attack_rec& checkers);
+// Whether the man of colour on square stands between its king and an opposing
+// slider on their line (square must hold a man of colour).
 bool piece_is_pinned(const board_rec& board, int square, int colour);
-// Static exchange result of the move (capture, promotion or quiet) for the mover.
+// Static exchange result of a move of the side to move (capture, promotion or
+// quiet; not castling or the null move) in piece-value units for the mover: the
+// first capture is forced, every later one is made only when it does not lose.
 int exchange_eval(int move, const board_rec& board);

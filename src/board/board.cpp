@@ -1,5 +1,8 @@
 #include "board/board.h"
 
+#include "board/attack.h"
+#include "board/keys.h"
+
 #include <cstdlib>
 
 // clang-format off
@@ -153,5 +156,7 @@ void static_tables_build() {
     board_tables_bits();
     board_tables_values();
     board_tables_distance();
+    attack_tables_build();
     board_tables_castle();
+    keys_build_castle();
 }

@@ -164,8 +164,8 @@ extern int set8_highest[256];
 extern int set8_popcount[256];
 extern int set8_mirror[256];
 
-// Start-up builders, called in this order by static_tables_build (the attack
-// tables and the castle keys of other modules go between and after them).
+// Start-up builders, called in this order by static_tables_build, with the attack
+// tables (attack.h) after the distance table and the castle keys (keys.h) last.
 void board_tables_squares();  // index_of_square, promotion_row
 void board_tables_pieces();   // kind_index, type_index, step_list
 void board_tables_bits();     // set8_*

@@ -1,3 +1,210 @@
 #include "board/fen.h"
 
-void board_from_fen(board_rec&, const char*) {}
+#include "board/attack.h"
+#include "board/keys.h"
+#include "eval/weights.h"
+#include "shell/uci.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr int ILLEGAL_BISHOP_COUNT = 10;
+constexpr int MAX_MEN = 16;
+constexpr int MAX_PAWNS = 8;
+
+[[noreturn]] void bad_fen(int pos) { fatal_error("board_from_fen(): bad FEN (pos=%d)\n", pos); }
+[[noreturn]] void illegal_position() { fatal_error("board_init_list(): illegal position\n"); }
+
+// The piece code of a FEN letter, EMPTY for any other character.
+int piece_from_char(char c) {
+    static const char letters[] = "PpNnBbRrQqKk";
+    static const int codes[] = {W_PAWN,   B_PAWN,   W_KNIGHT, B_KNIGHT, W_BISHOP, B_BISHOP,
+                                W_ROOK,   B_ROOK,   W_QUEEN,  B_QUEEN,  W_KING,   B_KING};
+    const char* p = c != '\0' ? strchr(letters, c) : nullptr;
+    return p != nullptr ? codes[p - letters] : EMPTY;
+}
+
+int read_placement(board_rec& board, const char* fen) {
+    int pos = 0;
+    for (int row = ROW_EIGHTH; row >= ROW_FIRST; row--) {
+        int file = FILE_A;
+        while (file <= FILE_H) {
+            char c = fen[pos];
+            int code = piece_from_char(c);
+            if (c >= '1' && c <= '8') {
+                if (file + (c - '0') > FILE_H + 1) bad_fen(pos);
+                file += c - '0';
+            } else if (code != EMPTY) {
+                board.square[make_square(row, file++)] = code;
+            } else {
+                bad_fen(pos);
+            }
+            pos++;
+        }
+        if (fen[pos] != (row == ROW_FIRST ? ' ' : '/')) bad_fen(pos);
+        pos++;
+    }
+    return pos;
+}
+
+int read_castling(board_rec& board, const char* fen, int pos) {
+    struct right {
+        char letter;
+        int flag, king_square, king, rook_square, rook;
+    };
+    static const right rights[4] = {{'K', CASTLE_WHITE_SHORT, E1, W_KING, H1, W_ROOK},
+                                    {'Q', CASTLE_WHITE_LONG, E1, W_KING, A1, W_ROOK},
+                                    {'k', CASTLE_BLACK_SHORT, E8, B_KING, H8, B_ROOK},
+                                    {'q', CASTLE_BLACK_LONG, E8, B_KING, A8, B_ROOK}};
+    if (fen[pos] == '-') return pos + 1;
+    int next = 0; // letters must come in KQkq order, each at most once
+    do {
+        while (next < 4 && rights[next].letter != fen[pos]) next++;
+        if (next == 4) bad_fen(pos);
+        const right& r = rights[next++];
+        if (board.square[r.king_square] == r.king && board.square[r.rook_square] == r.rook)
+            board.castle_flags |= r.flag;
+        pos++;
+    } while (fen[pos] != ' ');
+    return pos;
+}
+
+int read_en_passant(board_rec& board, const char* fen, int pos) {
+    if (fen[pos] == '-') return pos + 1;
+    if (fen[pos] < 'a' || fen[pos] > 'h') bad_fen(pos);
+    int file = file_from_char(fen[pos++]);
+    if (fen[pos] != (board.turn == WHITE ? '6' : '3')) bad_fen(pos);
+    int sq = make_square(row_from_char(fen[pos++]), file);
+    int me = board.turn;
+    int passed = sq ^ STEP_UP; // the pawn that has just made its double step
+    if (board.square[sq] == EMPTY && board.square[passed] == pawn_code[me ^ 1] &&
+        (board.square[passed - 1] == pawn_code[me] || board.square[passed + 1] == pawn_code[me]))
+        board.en_passant_square = sq;
+    return pos;
+}
+
+int read_clock(const char* fen, int pos) {
+    if (fen[pos] != ' ' || fen[pos + 1] < '0' || fen[pos + 1] > '9') return 0;
+    int clock = 0;
+    for (pos++; fen[pos] >= '0' && fen[pos] <= '9'; pos++) {
+        clock = clock * 10 + (fen[pos] - '0');
+        if (clock > FEN_CLOCK_LIMIT) clock = FEN_CLOCK_LIMIT;
+    }
+    return clock;
+}
+
+// Appends the man on sq to its list (piece or pawn) and counts it.
+void enter_man(board_rec& board, int sq, int* list, int& count) {
+    int code = board.square[sq];
+    board.list_index[sq] = count;
+    list[count++] = sq;
+    board.piece_total++;
+    board.kind_count[kind_index[code]]++;
+}
+
+// Stable insertion sort by type, highest first; list_index follows.
+void sort_pieces(board_rec& board, int colour) {
+    int* list = board.piece_list[colour];
+    for (int i = 1; i < board.piece_count[colour]; i++) {
+        int sq = list[i], type = type_index[board.square[sq]];
+        int j = i;
+        for (; j > 0 && type_index[board.square[list[j - 1]]] < type; j--) {
+            list[j] = list[j - 1];
+            board.list_index[list[j]] = j;
+        }
+        list[j] = sq;
+        board.list_index[sq] = j;
+    }
+}
+
+void init_colour(board_rec& board, int colour) {
+    board.material[colour] = 0;
+    int count = 0;
+    for (int index = 0; index < PLAYING_SQUARES; index++) {
+        int sq = square_of_index[index], code = board.square[sq];
+        if (code == EMPTY) continue;
+        if (kind_index[code] < 0) illegal_position();
+        if (!is_colour(code, colour) || is_pawn(code)) continue;
+        if (count == MAX_MEN) illegal_position();
+        enter_man(board, sq, board.piece_list[colour], count);
+        if (!is_king(code)) board.material[colour] += piece_value[code];
+    }
+    if (board.kind_count[kind_index[colour == WHITE ? W_KING : B_KING]] != 1) illegal_position();
+    if (board.kind_count[kind_index[W_BISHOP]] >= ILLEGAL_BISHOP_COUNT) send_line("illegal position!");
+    board.piece_list[colour][count] = NO_SQUARE;
+    board.piece_count[colour] = count;
+    sort_pieces(board, colour);
+
+    for (int& bits : board.pawn_file_bits[colour]) bits = 0;
+    int pawns = 0;
+    for (int index = 0; index < PLAYING_SQUARES; index++) {
+        int sq = square_of_index[index];
+        if (board.square[sq] != pawn_code[colour]) continue;
+        if (pawns == MAX_PAWNS || promotion_row[sq]) illegal_position();
+        enter_man(board, sq, board.pawn_list[colour], pawns);
+        board.pawn_file_bits[colour][square_file(sq)] ^= set8_bit[relative_row(square_row(sq), colour)];
+        board.material[colour] += PAWN_VALUE;
+    }
+    board.pawn_list[colour][pawns] = NO_SQUARE;
+    board.pawn_count[colour] = pawns;
+    if (count + pawns > MAX_MEN) illegal_position();
+}
+
+} // namespace
+
+void board_refresh_pst(board_rec& board) {
+    board.pst_opening = board.pst_endgame = 0;
+    for (int colour = WHITE; colour <= BLACK; colour++)
+        for (const int* list : {board.piece_list[colour], board.pawn_list[colour]})
+            for (const int* s = list; *s; s++) {
+                board.pst_opening += pst_value(board.square[*s], *s, PHASE_OPENING);
+                board.pst_endgame += pst_value(board.square[*s], *s, PHASE_ENDGAME);
+            }
+}
+
+void board_init_list(board_rec& board) {
+    for (int& index : board.list_index) index = -1;
+    board.piece_total = 0;
+    for (int& count : board.kind_count) count = 0;
+    init_colour(board, WHITE);
+    init_colour(board, BLACK);
+    board.capture_square = 0;
+    board.last_moved_piece = 0;
+    board_refresh_pst(board);
+    board.history_size = board.halfmove_clock;
+    for (int i = 0; i < board.halfmove_clock; i++) board.key_history[i] = 0;
+    board.key = compute_key(board);
+    board.pawn_key = compute_pawn_key(board);
+    board.material_key = compute_material_key(board);
+    int waiting = board.turn ^ 1;
+    if (square_attacked_by(board, king_square(board, waiting), board.turn)) illegal_position();
+}
+
+void board_from_fen(board_rec& board, const char* fen) {
+    for (int& cell : board.square) cell = OFF_BOARD;
+    for (int index = 0; index < PLAYING_SQUARES; index++) board.square[square_of_index[index]] = EMPTY;
+    board.turn = -1;
+    board.castle_flags = 0;
+    board.en_passant_square = NO_SQUARE;
+    board.halfmove_clock = 0;
+
+    int pos = read_placement(board, fen);
+    if (fen[pos] == 'w') board.turn = WHITE;
+    else if (fen[pos] == 'b') board.turn = BLACK;
+    else bad_fen(pos);
+    if (fen[++pos] != ' ') bad_fen(pos);
+    pos = read_castling(board, fen, pos + 1);
+    if (fen[pos] != ' ') bad_fen(pos);
+    pos = read_en_passant(board, fen, pos + 1);
+    board.halfmove_clock = read_clock(fen, pos);
+    board_init_list(board);
+}
+
+void board_trim_history(board_rec& board) {
+    if (board.history_size < HISTORY_TRIM_AT) return;
+    int drop = board.history_size - HISTORY_KEEP;
+    memmove(board.key_history, board.key_history + drop, HISTORY_KEEP * sizeof board.key_history[0]);
+    board.history_size = HISTORY_KEEP;
+}

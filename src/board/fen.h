@@ -1,8 +1,38 @@
-// FEN reading and position set-up.
+// FEN reading and position set-up: the only way a position enters the engine
+// (the start position at start-up, the "position" command, the developer tool).
+//
+// board_from_fen reads the cells and the scalar fields, then board_init_list
+// derives everything else from scratch (lists in 64-index scan order with the
+// non-pawn list sorted by type, king first; counts, pawn bits, material,
+// piece-square sums from pst_table, the three keys, an all-zero key history as
+// long as the half-move clock) and rejects impossible positions. Both end the
+// process through fatal_error on bad input; nothing is left half-built.
+//
+// The key history has KEY_HISTORY_SIZE entries. The set-up clock is capped at
+// FEN_CLOCK_LIMIT and the "position" command trims the history with
+// board_trim_history, so that a root position never holds more than
+// HISTORY_TRIM_AT keys and a search of MAX_PLY plies always fits on top.
 #pragma once
 
 #include "board/board.h"
 
-// Sets board from a FEN string; a malformed string or an impossible position ends
-// the process with its message.
+// A clock above 100 is a draw whatever its value, so the cap changes nothing.
+constexpr int FEN_CLOCK_LIMIT = 1000;
+// The repetition test never looks back further than 100 plies.
+constexpr int HISTORY_KEEP = 128;
+constexpr int HISTORY_TRIM_AT = 2048;
+constexpr int MAX_PLY = 256;
+static_assert(FEN_CLOCK_LIMIT < HISTORY_TRIM_AT && HISTORY_TRIM_AT + MAX_PLY < KEY_HISTORY_SIZE);
+
+// Sets board from a zero-terminated FEN string; "board_from_fen(): bad FEN
+// (pos=%d)" with the index of the offending character, or an impossible
+// position, ends the process.
 void board_from_fen(board_rec& board, const char* fen);
+// Derives every other field from square, turn, castle_flags, en_passant_square
+// and halfmove_clock; "board_init_list(): illegal position" ends the process.
+void board_init_list(board_rec& board);
+// Recomputes pst_opening and pst_endgame from the current pst_table (after a rebuild).
+void board_refresh_pst(board_rec& board);
+// When the history holds HISTORY_TRIM_AT keys or more, keeps only the last
+// HISTORY_KEEP (all the repetition test can reach).
+void board_trim_history(board_rec& board);

@@ -1,7 +1,13 @@
 // Position keys: the 781 constant 64-bit values of the published book key
-// scheme, the castle keys built from them at start-up, and the full key computed
-// from scratch. make_move keeps the three keys of the board up to date with
-// these entries (a handful of XORs per move).
+// scheme (piece-square entries 64 * (kind ^ 1) + square, four castling entries,
+// eight en-passant files, White to move), the castle keys built from them at
+// start-up, and the three keys computed from scratch. The full key takes the
+// en-passant file only when en_passant_square is set, which the board does only
+// when a capture there is possible: exactly the published rule. The material key
+// XORs entry 16 * kind + i for the i-th man of each kind, whatever its square.
+// Set-up computes the keys from scratch; make_move keeps them up to date with a
+// handful of XORs and unmake_move restores the saved values. Opening books are
+// looked up by this key, so the table must never change.
 #pragma once
 
 #include "board/board.h"
@@ -28,6 +34,7 @@ inline uint64_t side_key() { return random_key[KEY_WHITE_TO_MOVE]; }
 // Material entry of a 12-kind index and count position 0..15.
 inline uint64_t material_entry(int kind, int count_position) { return random_key[16 * kind + count_position]; }
 
+// From the cells and scalar fields of the board alone (not its lists or counts).
 uint64_t compute_key(const board_rec& board);
 uint64_t compute_pawn_key(const board_rec& board);
 uint64_t compute_material_key(const board_rec& board);

@@ -66,6 +66,7 @@ struct undo_rec {
     int saved_castle_flags;
     int saved_en_passant_square;
     int saved_halfmove_clock;
+    int saved_history_size;
     int saved_capture_square;
     int saved_last_moved_piece;
     int saved_pst_opening;
@@ -80,18 +81,28 @@ void make_move(board_rec& board, int move, undo_rec& undo);
 // Takes back the last move made on this board with this undo record.
 void unmake_move(board_rec& board, int move, const undo_rec& undo);
 
-// The null move: passes the turn. The undo record keeps the six saved values.
+// The null move: passes the turn (never in check). The undo record keeps the
+// saved fields; castling rights, lists, sums, pawn and material keys are untouched.
 void make_null_move(board_rec& board, undo_rec& undo);
 void unmake_null_move(board_rec& board, const undo_rec& undo);
 
-// Writes the move in UCI coordinate notation ("e2e4", "e7e8q", "null"); false
-// (nothing written) when size is below 6.
+// The longest move text ("e7e8q") and its terminator.
+constexpr int MOVE_TEXT_SIZE = 6;
+
+// Writes the move in UCI coordinate notation ("e2e4", "e7e8q", "null"; castling as
+// the king's move, en passant as the pawn's), zero-terminated; false (nothing
+// written) when size is below MOVE_TEXT_SIZE.
 bool move_text(int move, char* buffer, int size);
 // Reads a move text against the board: four characters (files a-h, ranks 1-8,
-// lower case) and an optional promotion letter n/b/r/q; en passant and castling
-// kinds from the board. Returns MOVE_NONE when the text does not parse. The move is
-// not checked for legality. *length receives the characters consumed.
+// lower case) and an optional promotion letter n/b/r/q, followed by a blank or the
+// end of the text. The kind comes from the board: en passant for a pawn moving
+// onto en_passant_square, castling for a king moving two files. Returns MOVE_NONE
+// when the text does not parse; the move is not checked in any other way.
+// *length (when not null) receives the characters consumed.
 int move_from_text(const board_rec& board, const char* text, int* length);
 
-// Full consistency check of the record against a computation from scratch.
+// Full consistency check of the record against a computation from scratch: cells
+// and border, lists and list_index in both directions, counts, pawn bits,
+// material, piece-square sums, the three keys, castling rights and en-passant
+// square against the cells. Checked under assert after every make and unmake.
 bool board_is_ok(const board_rec& board);

@@ -1,6 +1,51 @@
-// Evaluation weights (percent options as factors out of 256) and the
-// piece-square table.
+// Evaluation weights and the piece-square table.
+//
+// The main evaluation terms are scaled by percent options (100 = normal strength)
+// turned into factors out of 256 by weight_scale; a factor is applied to a value v
+// as v * factor / 256, truncating toward zero. pst_table holds the piece-square
+// values with their weights already applied, from White's point of view (Black's
+// entries are White's mirrored with the sign changed), so the board can keep
+// running sums of it (pst_opening, pst_endgame).
+//
+// Everything here is written by the command loop only, while no search runs: at
+// the deferred initialisation and after every accepted "setoption", in the order
+// pawn structure, material and exchange bonus, (book), pst_build, the remaining
+// variables. The search threads only read it. Before the first build the table is
+// all zeros.
 #pragma once
+
+#include "board/board.h"
+
+#include <cstdint>
+
+constexpr int PHASE_OPENING = 0;
+constexpr int PHASE_ENDGAME = 1;
+constexpr int PHASE_COUNT = 2;
+constexpr int WEIGHT_ONE = 256; // the factor of 100 percent
+
+// Percent options are read clamped to +-WEIGHT_PERCENT_LIMIT, so that a factor
+// times any evaluation value stays far inside an int.
+constexpr int WEIGHT_PERCENT_LIMIT = 10000;
+
+extern int material_weight;       // "Material"
+extern int pawn_structure_weight; // "Pawn Structure"
+extern int pst_weight;            // "Piece Square Activity" (set by pst_build)
+extern int piece_activity_weight; // "Piece Activity"
+extern int king_safety_weight;    // "King Safety"
+extern int passed_pawn_weight;    // "Passed Pawns"
+extern int exchange_bonus;        // "Ostra Exchange Bonus", the integer itself
+extern bool lazy_eval;            // "Ostra Lazy Eval"
+extern int lazy_eval_margin;      // "Ostra Lazy Eval Margin"
+extern bool shelter_variant;      // "Ostra King Safety"
+extern int king_safety_margin;    // "Ostra King Safety Margin" (no term reads it)
+
+// By 12-kind index, 64-index square and phase.
+extern int16_t pst_table[KIND_COUNT][PLAYING_SQUARES][PHASE_COUNT];
+
+// (w * 256 + 50) / 100: the percentage rounded to the nearest 256th.
+int weight_scale(int percent);
+// v * weight / 256, truncating toward zero.
+inline int apply_weight(int value, int weight) { return value * weight / WEIGHT_ONE; }
 
 // "Pawn Structure".
 void weights_read_pawn_structure();
@@ -8,5 +53,13 @@ void weights_read_pawn_structure();
 void weights_read_material();
 // The rest: activity, king safety, passed pawns, lazy evaluation, shelter variant.
 void weights_read_remaining();
-// Rebuilds the piece-square table from the current weights.
+// Every weight variable from the current options (pst_weight included).
+void read_eval_weights();
+// Rebuilds the piece-square table from "Piece Square Activity", "King Safety" and
+// "Pawn Structure" (it reads them itself and sets pst_weight).
 void pst_build();
+
+// The two piece-square values of a piece code on a square (16x16 number).
+inline int pst_value(int code, int sq, int phase) {
+    return pst_table[kind_index[code]][index_of_square[sq]][phase];
+}

@@ -1,6 +1,7 @@
 #include "shell/uci.h"
 
 #include "board/fen.h"
+#include "board/movegen.h"
 #include "book/book.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
@@ -35,6 +36,30 @@ bool starts_with(const char* line, const char* prefix) {
 }
 
 bool free_to_act() { return !searching && !bestmove_pending; }
+
+bool is_legal_move(board_rec& board, int move) {
+    move_list legal;
+    generate_legal(legal, board);
+    for (int i = 0; i < legal.size; i++)
+        if (legal.move[i] == move) return true;
+    return false;
+}
+
+// Plays the blank-separated moves of text. A move that does not parse, or is not
+// legal here, ends the list: the position reached so far stays.
+void play_moves(board_rec& board, const char* text) {
+    for (;;) {
+        while (*text == ' ') text++;
+        if (*text == '\0') return;
+        int length = 0;
+        int move = move_from_text(board, text, &length);
+        if (move == MOVE_NONE || !is_legal_move(board, move)) return;
+        undo_rec undo;
+        make_move(board, move, undo);
+        board_trim_history(board);
+        text += length;
+    }
+}
 
 void stop_command() {
     if (searching) {
@@ -117,6 +142,7 @@ void refresh_eval_settings() {
     weights_read_material();
     book_reopen();
     pst_build();
+    board_refresh_pst(global_board); // its sums must follow the table they index
     weights_read_remaining();
 }
 
@@ -128,13 +154,24 @@ void deferred_init() {
     weights_read_pawn_structure();
     weights_read_material();
     pst_build();
+    board_refresh_pst(global_board);
     weights_read_remaining();
     report_lock_init();
     quitting = false;
     create_helpers();
 }
 
-void position_command(char*) {}
+void position_command(char* line) {
+    char* fen = strstr(line, "fen ");
+    char* moves = strstr(line, "moves ");
+    if (fen != nullptr) {
+        if (moves != nullptr && moves > line) moves[-1] = '\0';
+        board_from_fen(global_board, fen + strlen("fen "));
+    } else {
+        board_from_fen(global_board, startpos_fen);
+    }
+    if (moves != nullptr) play_moves(global_board, moves + strlen("moves "));
+}
 
 void command_step() {
     char* line = command_line;

@@ -33,7 +33,10 @@ void command_step();
 bool my_file_read_line(char* buffer, int size);
 // The one-time initialisation that depends on options; does nothing after the first call.
 void deferred_init();
-// Sets the global board from a "position" line.
+// Sets the global board from a "position" line ("fen " and the FEN, or the start
+// position; then "moves " and the moves). The moves must be legal: the first one
+// that does not parse or is not legal ends the list, and the position reached so
+// far stays. Writes into line (the FEN is cut off before "moves ").
 void position_command(char* line);
 // Rereads the evaluation settings and reopens the book, after an accepted "setoption".
 void refresh_eval_settings();

@@ -1,0 +1,254 @@
+#include "board/attack.h"
+
+#include "board/move.h"
+
+#include <initializer_list>
+
+int line_step_table[DIFF_TABLE_SIZE];
+int attack_step_table[DIFF_TABLE_SIZE];
+int attack_flags_table[DIFF_TABLE_SIZE];
+int slider_flags_table[SLIDER_FLAGS_SIZE];
+int reach_kind[BOARD_CELLS];
+int reach_list_table[REACH_KINDS][DIFF_TABLE_SIZE][REACH_MAX + 1];
+int reach_count_table[REACH_KINDS][DIFF_TABLE_SIZE];
+
+namespace {
+
+constexpr int RAY_LENGTH = 7; // the longest slide on an 8x8 board
+
+void add_reach(int kind, int difference, int offset) {
+    int* list = reach_list_table[kind][difference + DIFF_OFFSET];
+    int& count = reach_count_table[kind][difference + DIFF_OFFSET];
+    for (int i = 0; i < count; i++)
+        if (list[i] == offset) return;
+    if (count < REACH_MAX) list[count++] = offset;
+}
+
+// Offsets of a kind's moves from origin (ignoring occupation) that land next to target.
+void reach_pair(int kind, int target, int origin) {
+    static const int* const kind_steps[REACH_KINDS] = {knight_steps, bishop_steps, rook_steps,
+                                                       queen_steps};
+    for (const int* r = kind_steps[kind]; *r; r++) {
+        if (kind == 0) {
+            int to = origin + *r;
+            if (is_playing_square(to) && square_distance(to, target) == 1)
+                add_reach(kind, target - origin, *r);
+            continue;
+        }
+        for (int to = origin + *r; is_playing_square(to); to += *r) {
+            if (square_distance(to, target) == 1) {
+                add_reach(kind, target - origin, to - origin);
+                break;
+            }
+        }
+    }
+}
+
+void build_reach() {
+    for (int code = 0; code < BOARD_CELLS; code++) reach_kind[code] = -1;
+    reach_kind[W_KNIGHT] = reach_kind[B_KNIGHT] = 0;
+    reach_kind[W_BISHOP] = reach_kind[B_BISHOP] = 1;
+    reach_kind[W_ROOK] = reach_kind[B_ROOK] = 2;
+    reach_kind[W_QUEEN] = reach_kind[B_QUEEN] = 3;
+    for (int kind = 0; kind < REACH_KINDS; kind++)
+        for (int d = 0; d < DIFF_TABLE_SIZE; d++) {
+            reach_count_table[kind][d] = 0;
+            for (int i = 0; i <= REACH_MAX; i++) reach_list_table[kind][d][i] = 0;
+        }
+    for (int t = 0; t < PLAYING_SQUARES; t++)
+        for (int o = 0; o < PLAYING_SQUARES; o++)
+            for (int kind = 0; kind < REACH_KINDS; kind++)
+                reach_pair(kind, square_of_index[t], square_of_index[o]);
+}
+
+// Attack lists of the exchange evaluator: squares in decreasing order of piece
+// code, so that the cheapest man is always the last entry.
+struct exchange_side {
+    int count;
+    int square[EXCHANGE_LIST_SIZE];
+};
+
+void exchange_insert(exchange_side& side, const board_rec& board, int sq) {
+    int code = board.square[sq];
+    int i = side.count;
+    while (i > 0 && board.square[side.square[i - 1]] < code) {
+        side.square[i] = side.square[i - 1];
+        i--;
+    }
+    side.square[i] = sq;
+    side.count++;
+}
+
+void exchange_remove(exchange_side& side, int sq) {
+    for (int i = 0; i < side.count; i++)
+        if (side.square[i] == sq) {
+            for (int j = i + 1; j < side.count; j++) side.square[j - 1] = side.square[j];
+            side.count--;
+            return;
+        }
+}
+
+// A slider standing behind from, on the line that leads from target through from,
+// joins its colour's list: it attacks target once from is vacated.
+void exchange_hidden(exchange_side sides[2], const board_rec& board, int from, int target) {
+    int step = line_step(target - from);
+    if (step == 0) return;
+    int sq = from - step;
+    while (board.square[sq] == EMPTY) sq -= step;
+    int code = board.square[sq];
+    if (code & slider_flags(step)) exchange_insert(sides[is_colour(code, WHITE) ? WHITE : BLACK], board, sq);
+}
+
+inline bool reaches(const board_rec& board, int from, int target) {
+    return attacks_over_empty(board, board.square[from], from, target);
+}
+
+void exchange_attackers(exchange_side& side, const board_rec& board, int target, int colour) {
+    for (const int* s = board.piece_list[colour]; *s; s++)
+        if (reaches(board, *s, target)) exchange_insert(side, board, *s);
+    int behind = target - pawn_push[colour];
+    for (int sq : {behind + 1, behind - 1})
+        if (board.square[sq] == pawn_code[colour]) exchange_insert(side, board, sq);
+}
+
+// Takes side's cheapest attacker off its list (the slider behind it joins in).
+int exchange_take(exchange_side sides[2], const board_rec& board, int side, int target) {
+    int sq = sides[side].square[--sides[side].count];
+    exchange_hidden(sides, board, sq, target);
+    return sq;
+}
+
+// What side wins by going on capturing on target, where the man worth on_target
+// stands; either side stops when going on would lose. A pawn that recaptures on a
+// last rank counts as the queen it becomes.
+int exchange_continue(exchange_side sides[2], const board_rec& board, int side, int target,
+                      int on_target) {
+    if (sides[side].count == 0) return 0;
+    int sq = exchange_take(sides, board, side, target);
+    if (on_target == KING_VALUE) return KING_VALUE;
+    int value = piece_value[board.square[sq]];
+    if (value == PAWN_VALUE && promotion_row[target]) {
+        value = QUEEN_VALUE;
+        on_target += QUEEN_VALUE - PAWN_VALUE;
+    }
+    int rest = on_target - exchange_continue(sides, board, side ^ 1, target, value);
+    return rest > 0 ? rest : 0;
+}
+
+} // namespace
+
+void attack_tables_build() {
+    for (int d = 0; d < DIFF_TABLE_SIZE; d++)
+        line_step_table[d] = attack_step_table[d] = attack_flags_table[d] = 0;
+    for (int i = 0; i < SLIDER_FLAGS_SIZE; i++) slider_flags_table[i] = 0;
+    for (const int* inc = bishop_steps; *inc; inc++) {
+        slider_flags_table[*inc + SLIDER_FLAGS_OFFSET] = DIAGONAL_FLAG;
+        for (int k = 1; k <= RAY_LENGTH; k++) {
+            line_step_table[k * *inc + DIFF_OFFSET] = *inc;
+            attack_flags_table[k * *inc + DIFF_OFFSET] |= DIAGONAL_FLAG;
+        }
+    }
+    for (const int* inc = rook_steps; *inc; inc++) {
+        slider_flags_table[*inc + SLIDER_FLAGS_OFFSET] = ORTHOGONAL_FLAG;
+        for (int k = 1; k <= RAY_LENGTH; k++) {
+            line_step_table[k * *inc + DIFF_OFFSET] = *inc;
+            attack_flags_table[k * *inc + DIFF_OFFSET] |= ORTHOGONAL_FLAG;
+        }
+    }
+    for (int d = 0; d < DIFF_TABLE_SIZE; d++) attack_step_table[d] = line_step_table[d];
+    for (const int* inc = knight_steps; *inc; inc++) {
+        attack_step_table[*inc + DIFF_OFFSET] = *inc;
+        attack_flags_table[*inc + DIFF_OFFSET] |= KNIGHT_FLAG;
+    }
+    for (const int* inc = king_steps; *inc; inc++) attack_flags_table[*inc + DIFF_OFFSET] |= KING_FLAG;
+    for (int d : {STEP_UP - 1, STEP_UP + 1}) {
+        attack_flags_table[d + DIFF_OFFSET] |= WHITE_PAWN_FLAG;
+        attack_flags_table[-d + DIFF_OFFSET] |= BLACK_PAWN_FLAG;
+    }
+    build_reach();
+}
+
+bool square_attacked_by(const board_rec& board, int square, int colour) {
+    int behind = square - pawn_push[colour];
+    int pawn = pawn_code[colour];
+    if (board.square[behind + 1] == pawn || board.square[behind - 1] == pawn) return true;
+    for (const int* s = board.piece_list[colour]; *s; s++)
+        if (reaches(board, *s, square)) return true;
+    return false;
+}
+
+void find_checkers(const board_rec& board, attack_rec& checkers) {
+    int me = board.turn, opp = me ^ 1;
+    int king = king_square(board, me);
+    int n = 0;
+    int behind = king - pawn_push[opp];
+    for (int sq : {behind + 1, behind - 1})
+        if (board.square[sq] == pawn_code[opp]) {
+            checkers.square[n] = sq;
+            checkers.inc[n++] = 0;
+        }
+    for (const int* s = board.piece_list[opp] + 1; *s; s++) {
+        int code = board.square[*s];
+        if (!(attack_flags(king - *s) & code)) continue;
+        if (code & SLIDER_FLAGS) {
+            int step = line_step(king - *s);
+            int sq = *s + step;
+            while (board.square[sq] == EMPTY) sq += step;
+            if (sq != king) continue;
+            checkers.square[n] = *s;
+            checkers.inc[n++] = -step;
+        } else {
+            checkers.square[n] = *s;
+            checkers.inc[n++] = 0;
+        }
+    }
+    checkers.count = n;
+    checkers.square[n] = 0;
+    checkers.inc[n] = 0;
+}
+
+bool piece_is_pinned(const board_rec& board, int square, int colour) {
+    int king = king_square(board, colour);
+    int step = line_step(king - square);
+    if (step == 0) return false;
+    int sq = square + step;
+    while (board.square[sq] == EMPTY) sq += step;
+    if (sq != king) return false;
+    sq = square - step;
+    while (board.square[sq] == EMPTY) sq -= step;
+    int code = board.square[sq];
+    return is_colour(code, colour ^ 1) && (code & slider_flags(step)) != 0;
+}
+
+int exchange_eval(int move, const board_rec& board) {
+    int from = move_from(move), to = move_to(move);
+    int me = board.turn, opp = me ^ 1;
+    int kind = move_kind(move);
+    int on_target = kind == MOVE_PROMOTION ? piece_value[promote_code(move)]
+                                           : piece_value[board.square[from]];
+    exchange_side sides[2];
+    sides[WHITE].count = sides[BLACK].count = 0;
+    exchange_hidden(sides, board, from, to);
+
+    int captured = piece_value[board.square[to]];
+    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
+    if (kind == MOVE_EN_PASSANT) {
+        captured += PAWN_VALUE;
+        exchange_hidden(sides, board, to ^ STEP_UP, to);
+    }
+
+    exchange_attackers(sides[opp], board, to, opp);
+    if (sides[opp].count == 0) return captured;
+    exchange_attackers(sides[me], board, to, me);
+    exchange_remove(sides[me], from);
+
+    int sq = exchange_take(sides, board, opp, to);
+    if (on_target == KING_VALUE) return captured - KING_VALUE;
+    int value = piece_value[board.square[sq]];
+    if (value == PAWN_VALUE && promotion_row[to]) {
+        value = QUEEN_VALUE;
+        on_target += QUEEN_VALUE - PAWN_VALUE;
+    }
+    int lost = on_target - exchange_continue(sides, board, me, to, value);
+    return captured - (lost > 0 ? lost : 0);
+}

@@ -1,0 +1,149 @@
+// Position set-up from FEN: the derived fields, the silently dropped castling
+// rights and en-passant squares, the clock and the key history. The fatal cases
+// run through the real binary (tests/protocol/board_protocol_test.cpp).
+#include "board/fen.h"
+
+#include "board/keys.h"
+#include "board_support.h"
+
+namespace {
+
+struct FenTest : BoardTest {};
+
+} // namespace
+
+TEST_F(FenTest, StartPositionFields) {
+    static board_rec board;
+    fen_board(START_FEN, board);
+    EXPECT_EQ(list_of(board.piece_list[WHITE]), (std::vector<int>{E1, D1, A1, H1, C1, F1, B1, G1}));
+    EXPECT_EQ(list_of(board.piece_list[BLACK]), (std::vector<int>{E8, D8, A8, H8, C8, F8, B8, G8}));
+    EXPECT_EQ(list_of(board.pawn_list[WHITE]), (std::vector<int>{A2, B2, C2, D2, E2, F2, G2, H2}));
+    EXPECT_EQ(board.list_index[E1], 0);
+    EXPECT_EQ(board.list_index[G1], 7);
+    EXPECT_EQ(board.list_index[H2], 7);
+    EXPECT_EQ(board.list_index[E4], -1);
+    EXPECT_EQ(board.list_index[0], -1);
+    EXPECT_EQ(board.piece_count[BLACK], 8);
+    EXPECT_EQ(board.pawn_count[BLACK], 8);
+    EXPECT_EQ(board.piece_total, 32);
+    EXPECT_EQ(board.material[WHITE], 8 * 100 + 2 * 325 + 2 * 325 + 2 * 500 + 1000);
+    EXPECT_EQ(board.material[BLACK], board.material[WHITE]);
+    EXPECT_EQ(board.kind_count[kind_index[B_KNIGHT]], 2);
+    EXPECT_EQ(board.pawn_file_bits[WHITE][square_file(E2)], 2); // the owner's second rank
+    EXPECT_EQ(board.pawn_file_bits[BLACK][square_file(E7)], 2);
+    EXPECT_EQ(board.pawn_file_bits[WHITE][0], 0);
+    EXPECT_EQ(board.pst_opening, 0); // the set-up is symmetric
+    EXPECT_EQ(board.turn, WHITE);
+    EXPECT_EQ(board.castle_flags, 15);
+    EXPECT_EQ(board.en_passant_square, 0);
+    EXPECT_EQ(board.history_size, 0);
+    EXPECT_EQ(board.capture_square, 0);
+    EXPECT_EQ(board.last_moved_piece, 0);
+    EXPECT_EQ(board.square[0], OFF_BOARD);
+    EXPECT_EQ(board.square[E4], EMPTY);
+    EXPECT_TRUE(board_is_ok(board));
+}
+
+TEST_F(FenTest, ListsOfAnUnevenPosition) {
+    static board_rec board;
+    // Pawns on several ranks of one file, pieces of every type out of order.
+    fen_board("1r2k2n/2P5/1p6/1p2Q3/8/1P2N3/1B4K1/R6R b - - 3 40", board);
+    EXPECT_EQ(list_of(board.piece_list[WHITE]), (std::vector<int>{G2, E5, A1, H1, B2, E3}));
+    EXPECT_EQ(list_of(board.piece_list[BLACK]), (std::vector<int>{E8, B8, H8}));
+    EXPECT_EQ(list_of(board.pawn_list[BLACK]), (std::vector<int>{B5, B6}));
+    EXPECT_EQ(board.pawn_file_bits[BLACK][square_file(B5)], (1 << 3) | (1 << 2));
+    EXPECT_EQ(board.pawn_file_bits[WHITE][square_file(C7)], 1 << 6);
+    EXPECT_EQ(board.material[BLACK], 500 + 325 + 200);
+    EXPECT_EQ(board.pst_opening, pst_value(W_KING, G2, PHASE_OPENING) + pst_value(W_QUEEN, E5, 0) +
+                                     pst_value(W_ROOK, A1, 0) + pst_value(W_ROOK, H1, 0) +
+                                     pst_value(W_BISHOP, B2, 0) + pst_value(W_KNIGHT, E3, 0) +
+                                     pst_value(W_PAWN, C7, 0) + pst_value(W_PAWN, B3, 0) +
+                                     pst_value(B_KING, E8, 0) + pst_value(B_ROOK, B8, 0) +
+                                     pst_value(B_KNIGHT, H8, 0) + pst_value(B_PAWN, B5, 0) +
+                                     pst_value(B_PAWN, B6, 0));
+    EXPECT_TRUE(board_is_ok(board));
+}
+
+TEST_F(FenTest, ImpossibleCastlingAndEnPassantAreDroppedSilently) {
+    static board_rec a, b;
+    struct row {
+        const char* fen;
+        int flags;
+        int en_passant;
+    } rows[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 2 | 4 | 8, 0}, // no rook on h1
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 4 | 8, 0},    // king off e1
+        {"1r2k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 1 | 2 | 4, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 1 | 8, 0},
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 0, 0},           // no black pawn beside e4
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 0, E3},
+        {"4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1", 0, E3},
+        {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1", 0, 0},           // no pawn passed e3
+        {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3 0 1", 0, 0},        // e3 occupied
+        {"4k3/8/8/8/3pB3/8/8/4K3 b - e3 0 1", 0, 0},          // a bishop, not a pawn
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 0, D6},
+    };
+    for (const row& r : rows) {
+        fen_board(r.fen, a);
+        EXPECT_EQ(a.castle_flags, r.flags) << r.fen;
+        EXPECT_EQ(a.en_passant_square, r.en_passant) << r.fen;
+        EXPECT_EQ(a.key, compute_key(a)) << r.fen;
+    }
+    // 1.e4 with the e3 field keys like the same FEN with "-".
+    fen_board("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", a);
+    fen_board("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", b);
+    EXPECT_EQ(a.key, b.key);
+    EXPECT_EQ(a.key, 0x823C9B50FD114196ULL);
+}
+
+TEST_F(FenTest, ClockAndKeyHistory) {
+    static board_rec board;
+    struct row {
+        const char* fen;
+        int clock;
+    } rows[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 12 40", 12},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0},          // four fields: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - - x", 0},        // not a digit: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7x 3", 7},     // digits up to the first non-digit
+        {"4k3/8/8/8/8/8/8/4K3 w - -  12", 0},      // two blanks: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - - 999999999999999", FEN_CLOCK_LIMIT}, // capped, never overflows
+        {"4k3/8/8/8/8/8/8/4K3 w - - 1000", 1000},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 1001", FEN_CLOCK_LIMIT},
+    };
+    for (const row& r : rows) {
+        for (uint64_t& key : board.key_history) key = ~0ULL;
+        board_from_fen(board, r.fen);
+        EXPECT_EQ(board.halfmove_clock, r.clock) << r.fen;
+        EXPECT_EQ(board.history_size, r.clock) << r.fen;
+        for (int i = 0; i < r.clock; i++) ASSERT_EQ(board.key_history[i], 0u) << r.fen << " " << i;
+    }
+}
+
+TEST_F(FenTest, TrimmingKeepsTheReachableHistory) {
+    static board_rec board;
+    fen_board(START_FEN, board);
+    board.history_size = HISTORY_TRIM_AT - 1;
+    for (int i = 0; i < HISTORY_TRIM_AT; i++) board.key_history[i] = i + 1;
+    board_trim_history(board);
+    EXPECT_EQ(board.history_size, HISTORY_TRIM_AT - 1); // below the bound: untouched
+    board.history_size = HISTORY_TRIM_AT;
+    board_trim_history(board);
+    ASSERT_EQ(board.history_size, HISTORY_KEEP);
+    for (int k = 1; k <= HISTORY_KEEP; k++)
+        EXPECT_EQ(board.key_history[HISTORY_KEEP - k], static_cast<uint64_t>(HISTORY_TRIM_AT - k + 1));
+}
+
+TEST_F(FenTest, RefreshFollowsARebuiltTable) {
+    static board_rec board;
+    fen_board("4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", board);
+    EXPECT_EQ(board.pst_opening, 15); // the kings' values cancel out
+    option_put("Piece Square Activity", "200");
+    pst_build();
+    EXPECT_FALSE(board_is_ok(board)); // the sums no longer match the table ...
+    board_refresh_pst(board);
+    EXPECT_TRUE(board_is_ok(board)); // ... until they are recomputed
+    EXPECT_EQ(board.pst_opening, 30);
+    option_put("Piece Square Activity", "100");
+    pst_build();
+}
