@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -183,4 +185,35 @@ TEST(SearchProtocol, BenchSignatureIsStable) {
         EXPECT_EQ(tool.wait_exit(10000), 0);
     }
     EXPECT_EQ(nodes[0], nodes[1]);
+}
+
+TEST(SearchProtocol, BookMoveIsAnsweredWithoutSearching) {
+    // One record: the start position's key, e2e4 (from e2 = 12, to e4 = 28), weight 1.
+    const std::string path = std::string(OSTRA_BUILD_DIR) + "/search_protocol_book.bin";
+    const uint8_t record[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c, 0x03, 0x1c, 0x00, 0x01};
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(record, 1, sizeof record, f);
+    fclose(f);
+
+    engine_process engine;
+    engine.send("setoption name Number of Threads value 1");
+    engine.send("setoption name BookFile value " + path);
+    engine.sync();
+    engine.send("position startpos");
+    engine.send("go wtime 60000 btime 60000");
+    std::vector<std::string> lines = engine.read_until("bestmove", 5000);
+    EXPECT_EQ(lines, (std::vector<std::string>{"info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv e2e4",
+                                              "info time 0 nodes 0 nps 0 cpuload 0", "info hashfull 0",
+                                              "bestmove e2e4"}));
+    // An infinite search does not ask the book.
+    engine.send("go infinite");
+    lines = engine.read_for(300);
+    engine.send("stop");
+    std::vector<std::string> rest = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(rest.empty());
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "info depth 1") << "searched";
+    remove(path.c_str());
 }
