@@ -9,7 +9,7 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all run build build-san test test-release test-san deps format clean fuzz fuzz-build
+.PHONY: all run build build-san build-tsan test test-release test-san test-tsan deps format clean fuzz fuzz-build
 
 all: build
 
@@ -24,10 +24,14 @@ build-san: deps
 	@$(CMAKE_CFG) -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=address >/dev/null
 	@cmake --build build-san -j $(JOBS)
 
+build-tsan: deps
+	@$(CMAKE_CFG) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+
 run: build
 	@./build/ostra
 
-test: test-release test-san
+test: test-release test-san test-tsan
 
 test-release: build
 	@echo "== tests: Release build =="
@@ -59,6 +63,11 @@ fuzz: fuzz-build
 	        grep -E '^(stat::number_of_executed_units|stat::new_units_added)|ERROR|runtime error|finding' || true; \
 	    if ls build-fuzz/findings/* >/dev/null 2>&1; then echo "fuzz: findings in build-fuzz/findings"; exit 1; fi; \
 	done
+
+# The tests that run several threads at once (label "threads"), under TSan.
+test-tsan: build-tsan
+	@echo "== tests: ThreadSanitizer build, threaded tests =="
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS) --timeout 900 -L threads
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
