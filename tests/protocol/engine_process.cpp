@@ -78,6 +78,32 @@ void engine_process::send_raw(const std::string& bytes) {
     }
 }
 
+bool engine_process::send_reading(const std::string& bytes, int timeout_ms) {
+    if (in_fd < 0) return true;
+    int flags = fcntl(in_fd, F_GETFL);
+    fcntl(in_fd, F_SETFL, flags | O_NONBLOCK);
+    size_t done = 0;
+    auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    bool gone = false;
+    while (done < bytes.size() && !gone) {
+        ssize_t n = write(in_fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) gone = true; // the engine has gone
+        if (gone || ms_left(deadline) == 0) break;
+        struct pollfd fds[3] = {{in_fd, POLLOUT, 0},
+                                {out_closed ? -1 : out_fd, POLLIN, 0},
+                                {err_closed ? -1 : err_fd, POLLIN, 0}};
+        poll(fds, 3, 20);
+        pump(0);
+    }
+    fcntl(in_fd, F_SETFL, flags);
+    return done == bytes.size() || gone;
+}
+
 void engine_process::close_input() {
     if (in_fd >= 0) close(in_fd);
     in_fd = -1;

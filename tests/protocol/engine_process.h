@@ -30,6 +30,11 @@ struct engine_process {
     void send_raw(const std::string& bytes);
     // Closes the engine's standard input (end of input).
     void close_input();
+    // Writes bytes while reading the engine's output into the buffers, so that
+    // neither side can block the other on a full pipe. False when the engine took
+    // none of the bytes for timeout_ms (it is not reading); true when all were
+    // written or the engine has gone.
+    bool send_reading(const std::string& bytes, int timeout_ms);
 
     // The next output line, or nothing on timeout or end of output.
     std::optional<std::string> read_line(int timeout_ms);
