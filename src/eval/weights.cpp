@@ -82,7 +82,7 @@ void weights_read_pawn_structure() { pawn_structure_weight = weight_option("Pawn
 
 void weights_read_material() {
     material_weight = weight_option("Material");
-    exchange_bonus = option_int("Ostra Exchange Bonus");
+    exchange_bonus = option_int_clamped("Ostra Exchange Bonus", -WEIGHT_PERCENT_LIMIT, WEIGHT_PERCENT_LIMIT);
 }
 
 void weights_read_remaining() {
@@ -90,8 +90,8 @@ void weights_read_remaining() {
     king_safety_weight = weight_option("King Safety");
     passed_pawn_weight = weight_option("Passed Pawns");
     lazy_eval = option_is_true("Ostra Lazy Eval");
-    lazy_eval_margin = option_int("Ostra Lazy Eval Margin");
-    king_safety_margin = option_int("Ostra King Safety Margin");
+    lazy_eval_margin = option_margin("Ostra Lazy Eval Margin");
+    king_safety_margin = option_margin("Ostra King Safety Margin");
     shelter_variant = option_is_true("Ostra King Safety");
 }
 

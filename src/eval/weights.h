@@ -23,8 +23,9 @@ constexpr int PHASE_ENDGAME = 1;
 constexpr int PHASE_COUNT = 2;
 constexpr int WEIGHT_ONE = 256; // the factor of 100 percent
 
-// Percent options are read clamped to +-WEIGHT_PERCENT_LIMIT, so that a factor
-// times any evaluation value stays far inside an int.
+// Percent options (and the exchange bonus, which the material weight scales) are
+// read clamped to +-WEIGHT_PERCENT_LIMIT, so that a factor times any evaluation
+// value stays far inside an int.
 constexpr int WEIGHT_PERCENT_LIMIT = 10000;
 
 extern int material_weight;       // "Material"

@@ -133,10 +133,10 @@ void load_search_settings(int thread) {
     s.extended_history_pruning = option_is_true("Ostra Extended History Pruning");
     s.extended_history_threshold = percent_to_history(option_int_clamped("Ostra History Threshold", 0, PERCENT));
     s.futility_pruning = option_is_true("Futility Pruning");
-    s.futility_margin = option_int("Futility Margin");
-    s.extended_futility_margin = option_int("Extended Futility Margin");
+    s.futility_margin = option_margin("Futility Margin");
+    s.extended_futility_margin = option_margin("Extended Futility Margin");
     s.delta_pruning = option_is_true("Delta Pruning");
-    s.delta_margin = option_int("Delta Margin");
+    s.delta_margin = option_margin("Delta Margin");
     s.check_plies = option_int_clamped("Quiescence Check Plies", 0, 2);
     s.check_floor = 1 - s.check_plies;
 }

@@ -3,6 +3,7 @@
 #include "book/book.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "search/values.h"
 #include "shell/options.h"
 #include "shell/records.h"
 #include "shell/report.h"
@@ -77,7 +78,9 @@ void set_search_limits(const go_request& request, int turn) {
         search_limits.depth_cap = depth;
     } else if (request.mate >= 0) {
         search_limits.depth_capped = true;
-        search_limits.depth_cap = 2 * request.mate - 1;
+        // a mate distance beyond the last iteration caps nothing; doubling it must not overflow
+        int mate = request.mate < MAX_DEPTH ? request.mate : MAX_DEPTH;
+        search_limits.depth_cap = 2 * mate - 1;
     }
     double time = turn == BLACK ? request.btime : request.wtime;
     double inc = turn == BLACK ? request.binc : request.winc;

@@ -2,6 +2,7 @@
 #include "shell/go.h"
 #include "shell/options.h"
 #include "shell/records.h"
+#include "search/values.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,8 @@ TEST_F(GoLimits, DepthAndMateCaps) {
         {"go mate 0", "0", true, -1},   {"go infinite", "0", false, 0},
         {"go nodes 1000", "0", false, 0}, {"go depth 9", "4", true, 4},
         {"go wtime 5000", "7", true, 7},
+        // beyond the last iteration: no overflow, as good as no cap
+        {"go mate 2147483647", "0", true, 2 * MAX_DEPTH - 1},
     };
     for (const auto& row : rows) {
         option_put("Search Depth", row.search_depth_option);

@@ -1,0 +1,66 @@
+// Bad input that once broke the engine, through the real binary. Each case was
+// found by the protocol fuzzer (tests/fuzz/protocol_fuzz.cpp); under the sanitizer
+// build an overflow or a bad access ends the engine and fails the case.
+#include "engine_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int REPLY_MS = 20000;
+
+struct named_default {
+    const char* name;
+    const char* value;
+};
+
+// Every integer option that a search or the evaluation reads (Hash, the thread
+// count and the bitbase cache have their own tests).
+const std::vector<named_default> integer_options = {
+    {"MultiPV", "1"},
+    {"NullMove Reduction", "3"},    {"Verification Reduction", "5"},
+    {"History Threshold", "70"},    {"Futility Margin", "100"},
+    {"Extended Futility Margin", "200"}, {"Delta Margin", "50"},
+    {"Quiescence Check Plies", "1"}, {"Material", "100"},
+    {"Piece Activity", "100"},      {"Piece Square Activity", "100"},
+    {"King Safety", "100"},         {"Pawn Structure", "100"},
+    {"Passed Pawns", "100"},        {"Ostra Lazy Eval Margin", "200"},
+    {"Ostra Exchange Bonus", "20"}, {"Ostra King Safety Margin", "1700"},
+    {"Ostra History Threshold", "40"},
+};
+
+// A knight against three pawns (the exchange bonus applies) and a position full
+// of captures for the quiescence search.
+const char* const searched_positions[] = {
+    "position fen 4k3/ppp5/8/8/8/8/8/3NK3 w - - 0 1",
+    "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+};
+
+void set(engine_process& engine, const std::string& name, const std::string& value) {
+    engine.send("setoption name " + name + " value " + value);
+}
+
+} // namespace
+
+TEST(HardeningProtocol, ExtremeNumbersInIntegerOptionsSearchCleanly) {
+    engine_process engine;
+    set(engine, "Number of Threads", "1");
+    set(engine, "Ostra King Safety", "true"); // the variant that reads its margin
+    for (const char* extreme : {"2147483647", "-2147483648", "99999999999999999999"}) {
+        for (const named_default& option : integer_options) {
+            set(engine, option.name, extreme);
+            for (const char* position : searched_positions) {
+                engine.send(position);
+                engine.send("go depth 3");
+                EXPECT_FALSE(engine.read_until("bestmove", REPLY_MS).empty())
+                    << option.name << " = " << extreme << ", " << position << "\n" << engine.error_text();
+            }
+            set(engine, option.name, option.value);
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(REPLY_MS), 0) << engine.error_text();
+}
