@@ -9,7 +9,7 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all run build build-san build-tsan test test-release test-san test-tsan deps format clean fuzz fuzz-build
+.PHONY: all run build build-san build-tsan test test-release test-san test-tsan deps format clean fuzz fuzz-build bench
 
 all: build
 
@@ -41,10 +41,15 @@ test-san: build-san
 	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build =="
 	@cd build-san && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# Fuzzing: FUZZ_SECONDS per in-process fuzzer (libFuzzer, clang), on a build
-# instrumented for coverage with AddressSanitizer and UBSan. New corpus entries
-# go to build-fuzz/corpus; findings are written to build-fuzz/findings.
-FUZZ_SECONDS ?= 300
+# Fuzzing, all at once for a total wall-clock budget of FUZZ_SECONDS (or
+# FUZZ_MINUTES; default 10 minutes): the in-process fuzzers (libFuzzer, clang) on
+# a build instrumented for coverage with AddressSanitizer and UBSan, and the
+# protocol fuzzer with FUZZ_JOBS sessions at a time against build-san/ostra.
+# New corpus entries go to build-fuzz/corpus; findings to build-fuzz/findings
+# and build-san/fuzz-findings.
+FUZZ_MINUTES ?= 10
+FUZZ_SECONDS ?= $(shell echo $$(( $(FUZZ_MINUTES) * 60 )))
+FUZZ_JOBS ?= 2
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 fuzz-build: deps
@@ -53,16 +58,14 @@ fuzz-build: deps
 	    -DOSTRA_SANITIZE=address -DOSTRA_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fen_fuzz moves_fuzz
 
-fuzz: fuzz-build
-	@for target in fen moves; do \
-	    mkdir -p build-fuzz/corpus/$$target build-fuzz/findings; \
-	    echo "== fuzzing $$target for $(FUZZ_SECONDS) s"; \
-	    build-fuzz/tests/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-	        -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ \
-	        build-fuzz/corpus/$$target tests/fuzz/corpus/$$target 2>&1 | \
-	        grep -E '^(stat::number_of_executed_units|stat::new_units_added)|ERROR|runtime error|finding' || true; \
-	    if ls build-fuzz/findings/* >/dev/null 2>&1; then echo "fuzz: findings in build-fuzz/findings"; exit 1; fi; \
-	done
+fuzz: fuzz-build build-san
+	@echo "== fuzzing for $(FUZZ_SECONDS) s"
+	@scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# Speed figures of the Release build: perft suite, and the search benchmark with
+# 1, 2, 4 and 8 threads (as many as there are cores).
+bench: build
+	@scripts/bench build
 
 # The tests that run several threads at once (label "threads"), under TSan.
 test-tsan: build-tsan

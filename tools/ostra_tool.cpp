@@ -4,7 +4,7 @@
 //   ostra-tool perft --suite FILE [--max-nodes N]
 //   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]"
 //   ostra-tool eval FEN
-//   ostra-tool bench [DEPTH [THREADS]]
+//   ostra-tool bench [DEPTH [THREADS]]   (DEPTH 0: the default depth)
 //
 // Results go to standard output in fixed formats that scripts read; times and
 // speeds go to standard error. Positions are set up by the engine's own FEN
@@ -183,7 +183,8 @@ int eval_command(int argc, char** argv) {
 
 // bench [DEPTH [THREADS]]
 int bench_command(int argc, char** argv) {
-    int depth = argc > 2 ? atoi(argv[2]) : BENCH_DEFAULT_DEPTH;
+    int depth = argc > 2 ? atoi(argv[2]) : 0;
+    if (depth == 0) depth = BENCH_DEFAULT_DEPTH; // 0: the default, so a thread count can follow
     int threads = argc > 3 ? atoi(argv[3]) : 1;
     if (depth < 1 || threads < 1) return usage();
     return bench_run(depth, threads);
