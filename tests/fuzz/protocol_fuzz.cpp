@@ -429,7 +429,9 @@ struct step {
     bool sync = false;  // then "isready" must be answered
 };
 
-enum ending_kind { END_QUIT, END_CLOSE, END_CLOSE_MIDLINE };
+// How input ends; the abrupt kinds skip the last "isready", so the end can
+// come in the middle of a search or of a line.
+enum ending_kind { END_QUIT, END_CLOSE, END_CLOSE_MIDLINE, END_ABRUPT_QUIT, END_ABRUPT_CLOSE };
 
 struct session {
     std::vector<step> steps;
@@ -487,8 +489,9 @@ session make_session(chooser& c) {
         st.sync = c.chance(15);
         s.steps.push_back(st);
     }
-    int end = c.below(10);
-    s.ending = end < 5 ? END_QUIT : (end < 9 ? END_CLOSE : END_CLOSE_MIDLINE);
+    const ending_kind endings[] = {END_QUIT, END_QUIT, END_QUIT, END_CLOSE, END_CLOSE, END_CLOSE,
+                                   END_CLOSE_MIDLINE, END_ABRUPT_QUIT, END_ABRUPT_CLOSE, END_ABRUPT_CLOSE};
+    s.ending = endings[c.below(10)];
     return s;
 }
 
@@ -569,6 +572,8 @@ struct run_result {
     bool ok = true;
     std::string why;
     long long lines_sent = 0;
+    long long bestmoves = 0;
+    bool fatal_exit = false; // ended by one of the engine's own fatal messages
 };
 
 struct session_runner {
@@ -594,6 +599,7 @@ struct session_runner {
             if (!line) return false;
             std::string verdict = judge_line(*line, lines_seen++);
             if (!verdict.empty()) fail(verdict + ": " + line->substr(0, 200));
+            if (line->rfind("bestmove ", 0) == 0) result.bestmoves++;
             if (until_ready && *line == "readyok") return true;
         }
     }
@@ -611,6 +617,7 @@ struct session_runner {
             fail("sanitizer report:\n" + err.substr(0, 4000));
         else if (status == 0 && !err.empty()) fail("status 0 with messages:\n" + err.substr(0, 2000));
         else if (status == 1 && !expected_fatal(err)) fail("status 1 with a foreign message:\n" + err.substr(0, 2000));
+        else if (status == 1) result.fatal_exit = true;
         else if (status != 0 && status != 1) fail("exit status " + std::to_string(status) + "\n" + err.substr(0, 2000));
     }
 
@@ -638,8 +645,9 @@ struct session_runner {
             if (st.sync && !check_ready()) return;
             if (!result.ok) return;
         }
-        if (!check_ready() || !result.ok) return;
-        if (s.ending == END_QUIT) engine.send_reading("quit\n", WRITE_TIMEOUT_MS);
+        bool abrupt = s.ending == END_ABRUPT_QUIT || s.ending == END_ABRUPT_CLOSE;
+        if (!abrupt && (!check_ready() || !result.ok)) return;
+        if (s.ending == END_QUIT || s.ending == END_ABRUPT_QUIT) engine.send_reading("quit\n", WRITE_TIMEOUT_MS);
         if (s.ending == END_CLOSE_MIDLINE) engine.send_reading("go depth", WRITE_TIMEOUT_MS);
         engine.close_input();
         judge_exit(true);
@@ -724,6 +732,8 @@ void remove_files(const std::string& dir) {
 struct totals {
     std::atomic<long long> sessions{0};
     std::atomic<long long> lines{0};
+    std::atomic<long long> bestmoves{0};
+    std::atomic<long long> fatal_exits{0};
     std::atomic<int> findings{0};
     std::mutex report;
 };
@@ -747,6 +757,8 @@ void job(const fuzz_config& config, totals& t, int index, std::chrono::steady_cl
         runner.run(s);
         t.sessions++;
         t.lines += runner.result.lines_sent;
+        t.bestmoves += runner.result.bestmoves;
+        t.fatal_exits += runner.result.fatal_exit ? 1 : 0;
         if (!runner.result.ok) report_finding(config, t, s, seed, runner.result);
         else if (config.verbose) fprintf(stderr, "session %llu ok\n", static_cast<unsigned long long>(seed));
     }
@@ -814,8 +826,9 @@ int main(int argc, char** argv) {
     for (std::thread& th : threads) th.join();
     double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     remove_files(dir);
-    printf("protocol fuzz: %lld sessions, %lld input lines, %.0f s, %d jobs, seed %llu, %d findings\n",
-           t.sessions.load(), t.lines.load(), spent, config.jobs, static_cast<unsigned long long>(config.seed),
-           t.findings.load());
+    printf("protocol fuzz: %lld sessions (%lld ended by a fatal message on bad input), %lld input lines, "
+           "%lld bestmoves, %.0f s, %d jobs, seed %llu, %d findings\n",
+           t.sessions.load(), t.fatal_exits.load(), t.lines.load(), t.bestmoves.load(), spent, config.jobs,
+           static_cast<unsigned long long>(config.seed), t.findings.load());
     return t.findings == 0 ? 0 : 1;
 }
