@@ -334,6 +334,7 @@ const std::vector<std::string> wild_numbers = {
 
 std::vector<std::string> book_paths;   // files made at start-up, plus odd names
 std::vector<std::string> bitbase_paths;
+std::string bitbase_dir = "c:/egbb/"; // the real library and tables where the build has them
 
 std::string number_text(chooser& c, int low, int high) {
     if (c.chance(70)) return std::to_string(c.between(low, high));
@@ -478,14 +479,29 @@ std::string command(chooser& c) {
     return c.pick(std::vector<std::string>{"quit ", "QUIT", "quit now", "  ", "\r", "\t"});
 }
 
+// Settings that a random setoption reaches too seldom for their searches to be
+// explored: a real book, the bitbases, several threads, several lines.
+std::vector<std::string> preamble(chooser& c) {
+    std::vector<std::string> lines;
+    if (c.chance(40)) lines.push_back("setoption name BookFile value " + book_paths[0]);
+    if (c.chance(30)) lines.push_back("setoption name Bitbases Path value " + bitbase_dir);
+    if (c.chance(40)) lines.push_back("setoption name Number of Threads value " + std::to_string(c.between(1, 8)));
+    if (c.chance(20)) lines.push_back("setoption name MultiPV value " + std::to_string(c.between(2, 10)));
+    if (c.chance(20)) lines.push_back("setoption name Ponder value true");
+    if (c.chance(50)) lines.push_back(c.chance(50) ? "uci" : "isready");
+    return lines;
+}
+
 session make_session(chooser& c) {
     session s;
+    for (const std::string& line : preamble(c)) s.steps.push_back({line + "\n", 0, false});
     int count = c.between(2, 40);
     for (int i = 0; i < count; i++) {
         step st;
         st.bytes = command(c) + "\n";
         if (c.chance(15)) st.bytes += command(c) + "\n"; // two at once: both at the same poll
         st.pause_ms = c.chance(50) ? 0 : c.between(0, c.chance(80) ? 60 : 400);
+        if (c.chance(4)) st.pause_ms = c.between(500, 2000); // lets a search get deep
         st.sync = c.chance(15);
         s.steps.push_back(st);
     }
@@ -711,8 +727,9 @@ std::string make_files(chooser& c) {
                   std::string(5000, 'b'), " " + d + "/book.bin"};
     bitbase_paths = {"c:/egbb/", "", "/nonexistent/", "/", std::string(5000, 'p')};
 #ifdef OSTRA_EGBB_DIR
-    bitbase_paths.push_back(OSTRA_EGBB_DIR);
-    bitbase_paths.push_back(OSTRA_EGBB_DIR);
+    bitbase_dir = OSTRA_EGBB_DIR;
+    bitbase_paths.push_back(bitbase_dir);
+    bitbase_paths.push_back(bitbase_dir);
 #endif
 #ifdef OSTRA_FAKE_EGBB_DIR
     for (const char* variant : {"recording/", "missing_load/", "missing_probe/"})
