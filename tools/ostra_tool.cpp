@@ -3,6 +3,7 @@
 //   ostra-tool perft FEN DEPTH [--divide]
 //   ostra-tool perft --suite FILE [--max-nodes N]
 //   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]"
+//   ostra-tool eval FEN
 //   ostra-tool bench [DEPTH [THREADS]]
 //
 // Results go to standard output in fixed formats that scripts read; times and
@@ -12,6 +13,7 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/perft.h"
+#include "eval/eval.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
 #include "search/bench.h"
@@ -33,7 +35,8 @@ int usage() {
     fprintf(stderr, "usage: ostra-tool perft FEN DEPTH [--divide]\n"
                     "       ostra-tool bench [DEPTH [THREADS]]\n"
                     "       ostra-tool perft --suite FILE [--max-nodes N]\n"
-                    "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\"\n");
+                    "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\"\n"
+                    "       ostra-tool eval FEN\n");
     return 2;
 }
 
@@ -149,6 +152,35 @@ int key_command(int argc, char** argv) {
     return 0;
 }
 
+// eval FEN: the material and pawn records, each term's pair after its weight
+// (White's view), the final win scales and the full value for the side to move.
+int eval_command(int argc, char** argv) {
+    if (argc < 3) return usage();
+    std::string fen = argv[2];
+    for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
+    pawn_tables_allocate(1);
+    material_tables_allocate(1);
+    board_rec& board = global_board;
+    board_from_fen(board, fen.c_str());
+    eval_trace trace;
+    evaluate_traced(board, 0, trace);
+    const material_rec& m = trace.material;
+    printf("material kind %d flags %d side_flags %d %d win_scale %d %d phase %d opening %d "
+           "endgame %d\n",
+           m.endgame_kind, m.flags, m.side_flags[WHITE], m.side_flags[BLACK], m.win_scale[WHITE],
+           m.win_scale[BLACK], m.phase, m.opening, m.endgame);
+    const pawn_rec& p = trace.pawns;
+    printf("pawns opening %d endgame %d pawn_flags %d %d passed_files %d %d lone_file_square %d "
+           "%d\n",
+           p.opening, p.endgame, p.pawn_flags[WHITE], p.pawn_flags[BLACK], p.passed_files[WHITE],
+           p.passed_files[BLACK], p.lone_file_square[WHITE], p.lone_file_square[BLACK]);
+    for (int t = 0; t < TERM_COUNT; t++)
+        printf("term %s %d %d\n", eval_term_name[t], trace.opening[t], trace.endgame[t]);
+    printf("scale %d %d\n", trace.win_scale[WHITE], trace.win_scale[BLACK]);
+    printf("eval %d\n", trace.value);
+    return 0;
+}
+
 // bench [DEPTH [THREADS]]
 int bench_command(int argc, char** argv) {
     int depth = argc > 2 ? atoi(argv[2]) : BENCH_DEFAULT_DEPTH;
@@ -167,6 +199,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     if (strcmp(argv[1], "perft") == 0) return perft_command(argc, argv);
     if (strcmp(argv[1], "key") == 0) return key_command(argc, argv);
+    if (strcmp(argv[1], "eval") == 0) return eval_command(argc, argv);
     if (strcmp(argv[1], "bench") == 0) return bench_command(argc, argv);
     return usage();
 }

@@ -66,9 +66,19 @@ constexpr int BOARD_CELLS = 256;
 constexpr int PLAYING_SQUARES = 64;
 constexpr int ROW_FIRST = 4;  // a side's own first rank, colour-relative
 constexpr int ROW_SECOND = 5;
+constexpr int ROW_THIRD = 6;
+constexpr int ROW_FOURTH = 7;
+constexpr int ROW_FIFTH = 8;
+constexpr int ROW_SIXTH = 9;
 constexpr int ROW_SEVENTH = 10;
 constexpr int ROW_EIGHTH = 11;
 constexpr int FILE_A = 4;
+constexpr int FILE_B = 5;
+constexpr int FILE_C = 6;
+constexpr int FILE_D = 7;
+constexpr int FILE_E = 8;
+constexpr int FILE_F = 9;
+constexpr int FILE_G = 10;
 constexpr int FILE_H = 11;
 
 // clang-format off

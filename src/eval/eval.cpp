@@ -1,5 +1,113 @@
 #include "eval/eval.h"
 
-int evaluate(board_rec&, int, int, int) { return 0; }
+#include "eval/endgame.h"
+#include "eval/king_safety.h"
+#include "eval/passed.h"
+#include "eval/pieces.h"
+#include "eval/weights.h"
 
-bool recognize_draw(const board_rec&, int) { return false; }
+const char* const eval_term_name[TERM_COUNT] = {
+    "material", "pst", "pawns", "tempo", "patterns", "pieces", "king_safety", "passed_pawns",
+};
+
+namespace {
+
+// Below this many pieces besides the king on either side, positional terms can
+// swing the value too far for a lazy exit.
+constexpr int LAZY_MIN_PIECES = 4;
+constexpr int OPPOSITE_BISHOP_SCALE = 8;
+
+// Records the change of the accumulators since the previous term.
+struct term_recorder {
+    eval_trace* trace;
+    int opening = 0, endgame = 0;
+    void note(eval_term term, int op, int eg) {
+        trace->opening[term] = op - opening;
+        trace->endgame[term] = eg - endgame;
+        opening = op;
+        endgame = eg;
+    }
+};
+
+int clamp_eval(int v) {
+    if (v > EVAL_LIMIT) return EVAL_LIMIT;
+    if (v < -EVAL_LIMIT) return -EVAL_LIMIT;
+    return v;
+}
+
+template <bool Traced>
+int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace* trace) {
+    term_recorder recorder{trace};
+    material_rec m = material_probe(board, thread);
+    int opening = m.opening, endgame = m.endgame;
+    if constexpr (Traced) recorder.note(TERM_MATERIAL, opening, endgame);
+    opening += board.pst_opening;
+    endgame += board.pst_endgame;
+    if constexpr (Traced) recorder.note(TERM_PST, opening, endgame);
+
+    pawn_rec p = pawn_probe(board, thread);
+    opening += p.opening;
+    endgame += p.endgame;
+    if constexpr (Traced) {
+        recorder.note(TERM_PAWNS, opening, endgame);
+        trace->material = m;
+        trace->pawns = p;
+    }
+
+    int win_scale[2] = {m.win_scale[WHITE], m.win_scale[BLACK]};
+    scale_special_endgames(board, m, p, win_scale);
+    for (int c = WHITE; c <= BLACK; c++)
+        if (win_scale[c] > m.win_scale[c]) win_scale[c] = m.win_scale[c];
+    if (win_scale[WHITE] == 0 && win_scale[BLACK] == 0) return 0;
+
+    opening += board.turn == WHITE ? TEMPO_OPENING : -TEMPO_OPENING;
+    endgame += board.turn == WHITE ? TEMPO_ENDGAME : -TEMPO_ENDGAME;
+    if constexpr (Traced) recorder.note(TERM_TEMPO, opening, endgame);
+    score_patterns(board, opening, endgame);
+    if constexpr (Traced) recorder.note(TERM_PATTERNS, opening, endgame);
+
+    if constexpr (!Traced) {
+        if (lazy_eval && board.piece_count[WHITE] >= LAZY_MIN_PIECES &&
+            board.piece_count[BLACK] >= LAZY_MIN_PIECES) {
+            int v = blend(opening, endgame, m.phase);
+            if (board.turn == BLACK) v = -v;
+            if (v - lazy_eval_margin >= beta || v + lazy_eval_margin <= alpha) return v;
+        }
+    } else {
+        (void)alpha;
+        (void)beta;
+    }
+
+    score_pieces(board, m, p, opening, endgame);
+    if constexpr (Traced) recorder.note(TERM_PIECES, opening, endgame);
+    score_king_safety(board, m, opening, endgame);
+    if constexpr (Traced) recorder.note(TERM_KING_SAFETY, opening, endgame);
+    score_passed_pawns(board, p, opening, endgame);
+    if constexpr (Traced) recorder.note(TERM_PASSED_PAWNS, opening, endgame);
+
+    int v = blend(opening, endgame, m.phase);
+    // Opposite-coloured bishops draw most pawn endings that look won.
+    if ((m.flags & MATERIAL_OPPOSITE_BISHOPS) &&
+        square_colour(board.piece_list[WHITE][1]) != square_colour(board.piece_list[BLACK][1])) {
+        for (int& scale : win_scale)
+            if (scale == WIN_SCALE_FULL) scale = OPPOSITE_BISHOP_SCALE;
+    }
+    v = clamp_eval(apply_win_scale(v, win_scale));
+    if constexpr (Traced) {
+        trace->win_scale[WHITE] = win_scale[WHITE];
+        trace->win_scale[BLACK] = win_scale[BLACK];
+    }
+    return board.turn == WHITE ? v : -v;
+}
+
+} // namespace
+
+int evaluate(board_rec& board, int alpha, int beta, int thread) {
+    return evaluate_steps<false>(board, alpha, beta, thread, nullptr);
+}
+
+int evaluate_traced(board_rec& board, int thread, eval_trace& trace) {
+    trace = eval_trace{};
+    trace.value = evaluate_steps<true>(board, 0, 0, thread, &trace);
+    return trace.value;
+}

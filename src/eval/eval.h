@@ -1,12 +1,65 @@
 // The static evaluation: the value of a position for the side to move, in
-// centipawns, from the material and pawn caches of the calling thread, the
-// piece-square sums of the board, and the piece terms.
+// centipawns. Every term is a pair (opening, endgame) from White's point of view:
+// the cached material and pawn records, the board's piece-square sums, tempo and
+// fixed patterns, then (unless the lazy exit is taken) piece activity, king
+// safety and passed pawns. The pair is blended by the phase and the result
+// scaled by the win scale of the side that is ahead, which the special-endgame
+// rules may only lower, and clamped below the mate range.
+//
+// evaluate never changes the board and writes only into the calling thread's
+// material and pawn tables, so threads evaluate without locks. Callers: the
+// searches (evaluate), the developer tool (evaluate_traced).
 #pragma once
 
 #include "board/board.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 
-// Never changes the board; alpha and beta are used only by the lazy exit.
+// Static values stay below the mate range of the search.
+constexpr int EVAL_LIMIT = 29744;
+constexpr int TEMPO_OPENING = 20;
+constexpr int TEMPO_ENDGAME = 10;
+
+// The opening/endgame pair blended by phase 0..PHASE_MAX, truncating toward zero.
+inline int blend(int opening, int endgame, int phase) {
+    return (opening * (PHASE_MAX - phase) + endgame * phase) / PHASE_MAX;
+}
+
+// v scaled by the win scale of the side it favours (White's when v > 0, Black's
+// when v < 0), truncating toward zero.
+inline int apply_win_scale(int v, const int win_scale[2]) {
+    if (v > 0) return v * win_scale[WHITE] / WIN_SCALE_FULL;
+    if (v < 0) return v * win_scale[BLACK] / WIN_SCALE_FULL;
+    return 0;
+}
+
+// Never changes the board; alpha and beta are used only by the lazy exit. The
+// thread's material and pawn tables must be allocated.
 int evaluate(board_rec& board, int alpha, int beta, int thread);
-// The position is a draw by a material rule (a stand-in until the material
-// table lands; it finds none).
-bool recognize_draw(const board_rec& board, int thread);
+
+// The terms of the breakdown, in the order the evaluation adds them.
+enum eval_term {
+    TERM_MATERIAL,
+    TERM_PST,
+    TERM_PAWNS,
+    TERM_TEMPO,
+    TERM_PATTERNS,
+    TERM_PIECES,
+    TERM_KING_SAFETY,
+    TERM_PASSED_PAWNS,
+    TERM_COUNT
+};
+extern const char* const eval_term_name[TERM_COUNT];
+
+struct eval_trace {
+    material_rec material;
+    pawn_rec pawns;
+    int opening[TERM_COUNT]; // each term's contribution after its weight, White's view
+    int endgame[TERM_COUNT];
+    int win_scale[2]; // the scales applied at the end
+    int value;        // the result for the side to move
+};
+
+// evaluate without the lazy exit, recording every term. Terms that the
+// evaluation does not reach (a drawn material entry stops it early) stay 0.
+int evaluate_traced(board_rec& board, int thread, eval_trace& trace);

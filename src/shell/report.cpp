@@ -59,11 +59,27 @@ void insert_line(int k, const report_line& line) {
     report_lines[j] = line;
 }
 
+// Line i starts with the same move as a line above it. That happens while an
+// iteration is under way: a move that was second best until now becomes best
+// and is shown on top, while the line below still holds its old result until
+// this iteration searches that line again. The stale copy is not shown.
+bool repeats_earlier_line(int i) {
+    const char* pv = report_lines[i].pv;
+    size_t length = strcspn(pv, " ");
+    for (int j = 0; j < i; j++) {
+        const char* other = report_lines[j].pv;
+        if (strcspn(other, " ") == length && strncmp(other, pv, length) == 0) return true;
+    }
+    return false;
+}
+
 void print_lines(int kind) {
     const char* bound = kind == BOUND_LOWER ? " lowerbound" : kind == BOUND_UPPER ? " upperbound" : "";
     if (kind != BOUND_EXACT && kind != BOUND_LOWER && kind != BOUND_UPPER) return;
     for (int i = 0; i <= search_limits.last_multipv; i++) {
         const report_line& r = report_lines[i];
+        if (r.pv[0] == '\0') continue; // not searched yet: a line without moves is no line
+        if (repeats_earlier_line(i)) continue;
         if (r.mate != 0)
             send_line("info multipv %d depth %d seldepth %d score mate %d%s time %.0f nodes %" PRId64 " pv %s",
                       i + 1, r.depth, r.seldepth, r.mate, bound, r.time, r.nodes, r.pv);
@@ -119,7 +135,11 @@ void publish_line(int t) {
     const line_rec& line = best_lines[t][k];
     refresh_thread_stats(t);
     platform_lock_enter(report_lock);
-    if (admitted(k, line)) {
+    // Helpers search only the first line; with several lines shown, their
+    // results would repeat a move of another shown line, so only thread 0's
+    // lines are shown then (the best move still considers every thread).
+    bool shown = t == 0 || search_limits.last_multipv == 0;
+    if (shown && admitted(k, line)) {
         report_line merged;
         merged.mate = mate_distance(line.value);
         merged.depth = line.depth;

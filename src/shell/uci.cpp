@@ -3,6 +3,8 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "book/book.h"
+#include "eval/material.h"
+#include "eval/pawns.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
 #include "search/tt.h"
@@ -26,6 +28,7 @@ bool initialised = false;
 bool searching = false;
 bool hold_bestmove = false;
 bool bestmove_pending = false;
+fatal_hook_t fatal_hook = nullptr;
 
 namespace {
 
@@ -115,6 +118,7 @@ void fatal_error(const char* format, ...) {
     va_end(args);
     if (n < 0) n = 0;
     if (n > static_cast<int>(sizeof buffer) - 1) n = sizeof buffer - 1;
+    if (fatal_hook != nullptr) fatal_hook(buffer);
     platform_write_err(buffer, static_cast<size_t>(n));
     platform_exit(1);
 }
@@ -151,8 +155,11 @@ void deferred_init() {
     initialised = true;
     book_reopen();
     tt_allocate();
+    int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
     weights_read_pawn_structure();
+    pawn_tables_allocate(threads);
     weights_read_material();
+    material_tables_allocate(threads);
     pst_build();
     board_refresh_pst(global_board);
     weights_read_remaining();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -135,29 +137,36 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
     engine.send("setoption name MultiPV value 3");
     std::vector<std::string> lines =
         search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 4");
-    std::vector<std::vector<std::string>> group;
-    int groups = 0;
+    // Each printout starts at line 1; its lines are numbered upwards, ordered by
+    // value, and start with different moves. A line whose move another line
+    // shows already (a result of the previous iteration) is left out.
+    struct shown_line {
+        int index, value;
+        std::string first_move;
+    };
+    std::vector<std::vector<shown_line>> printouts;
     for (const std::string& line : lines) {
         if (line.rfind("info multipv ", 0) != 0) continue;
         std::vector<std::string> w = split_words(line);
-        int index = std::stoi(w[2]);
-        EXPECT_EQ(index, static_cast<int>(group.size()) + 1) << line;
-        group.push_back(w);
-        if (index == 3) {
-            groups++;
-            // Best first; the three lines start with three different moves.
-            // Words: info multipv I depth D seldepth S score cp V time T nodes N pv M ...
-            ASSERT_EQ(group[0][8], "cp");
-            EXPECT_GE(std::stoi(group[0][9]), std::stoi(group[1][9]));
-            EXPECT_GE(std::stoi(group[1][9]), std::stoi(group[2][9]));
-            EXPECT_NE(group[0][15], group[1][15]);
-            EXPECT_NE(group[1][15], group[2][15]);
-            EXPECT_NE(group[0][15], group[2][15]);
-            group.clear();
-        }
+        // Words: info multipv I depth D seldepth S score cp V [bound] time T nodes N pv M ...
+        ASSERT_EQ(w[8], "cp") << line;
+        auto pv = std::find(w.begin(), w.end(), "pv");
+        ASSERT_TRUE(pv != w.end() && pv + 1 != w.end()) << "a line without moves: " << line;
+        shown_line shown{std::stoi(w[2]), std::stoi(w[9]), pv[1]};
+        if (shown.index == 1) printouts.emplace_back();
+        ASSERT_FALSE(printouts.empty()) << line;
+        printouts.back().push_back(shown);
     }
-    EXPECT_TRUE(group.empty());
-    EXPECT_GE(groups, 4);
+    int complete = 0;
+    for (const std::vector<shown_line>& printout : printouts) {
+        for (size_t i = 1; i < printout.size(); i++) {
+            EXPECT_GT(printout[i].index, printout[i - 1].index);
+            EXPECT_LE(printout[i].value, printout[i - 1].value);
+            for (size_t j = 0; j < i; j++) EXPECT_NE(printout[i].first_move, printout[j].first_move);
+        }
+        complete += printout.size() == 3;
+    }
+    EXPECT_GE(complete, 4);
     // Depth 1 is shown once, when all three lines are in: one group whose top line has depth 1.
     int depth_one_groups = 0;
     for (const std::string& line : lines) {

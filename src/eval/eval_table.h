@@ -1,0 +1,39 @@
+// The per-thread caches of the evaluation: each search thread owns one table of
+// material records and one of pawn records, indexed by the low half of the
+// board's material or pawn key, the high half kept in the entry as its check.
+//
+// A table is allocated and zeroed once, at the deferred initialisation, for the
+// thread count of that moment, and is never cleared, resized or freed. Only its
+// owning thread reads and writes it, so no lock is taken. An all-zero entry has
+// key_check 0: a key whose high half is 0 meets such an entry as a hit, which is
+// harmless for the pawn table (no pawns gives the all-zero record and key 0).
+#pragma once
+
+#include "shell/records.h"
+#include "shell/uci.h"
+
+#include <cstdint>
+#include <cstring>
+
+template <typename Entry> struct eval_table {
+    Entry* entries; // null until allocated
+    uint32_t size;  // a power of two
+    uint32_t mask;  // size - 1
+};
+
+// Allocates and zeroes the tables of threads 0 .. threads - 1 that have none yet.
+template <typename Entry>
+void eval_tables_allocate(eval_table<Entry> (&tables)[MAX_THREADS], int threads, uint32_t size) {
+    for (int t = 0; t < threads && t < MAX_THREADS; t++) {
+        eval_table<Entry>& table = tables[t];
+        if (table.entries != nullptr) continue;
+        table.entries = static_cast<Entry*>(my_malloc(size * sizeof(Entry)));
+        memset(static_cast<void*>(table.entries), 0, size * sizeof(Entry));
+        table.size = size;
+        table.mask = size - 1;
+    }
+}
+
+// The entry for a 64-bit key: index from the low half, check in the high half.
+inline uint32_t key_low(uint64_t key) { return static_cast<uint32_t>(key); }
+inline uint32_t key_high(uint64_t key) { return static_cast<uint32_t>(key >> 32); }

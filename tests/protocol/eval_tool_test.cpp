@@ -1,0 +1,58 @@
+// "ostra-tool eval FEN": the breakdown other tools read.
+#include "engine_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every output line of the tool run on fen (passed as separate words).
+std::vector<std::string> eval_lines(const std::string& fen, int* status) {
+    std::vector<std::string> args = {"eval"};
+    for (const std::string& word : split_words(fen)) args.push_back(word);
+    engine_process tool(OSTRA_TOOL_BINARY, args);
+    std::vector<std::string> lines;
+    for (;;) {
+        std::optional<std::string> line = tool.read_line(10000);
+        if (!line) break;
+        lines.push_back(*line);
+    }
+    *status = tool.wait_exit(10000);
+    return lines;
+}
+
+// The lines from the first "term" line on.
+std::vector<std::string> from_terms(const std::vector<std::string>& lines) {
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].rfind("term ", 0) == 0) return {lines.begin() + i, lines.end()};
+    return {};
+}
+
+} // namespace
+
+TEST(EvalTool, StartPositionBreakdown) {
+    struct row {
+        const char* fen;
+        std::vector<std::string> tail;
+    };
+    const row rows[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
+         {"term material 0 0", "term pst 0 0", "term pawns 0 0", "term tempo -20 -10",
+          "term patterns 0 0", "term pieces 0 0", "term king_safety 0 0", "term passed_pawns 0 0",
+          "scale 16 16", "eval 20"}},
+        // A drawn material entry stops the evaluation after the cached terms.
+        {"4k2r/8/8/8/8/8/8/R3K3 w - - 0 1",
+         {"term material 0 0", "term pst 0 0", "term pawns 0 0", "term tempo 0 0",
+          "term patterns 0 0", "term pieces 0 0", "term king_safety 0 0", "term passed_pawns 0 0",
+          "scale 0 0", "eval 0"}},
+    };
+    for (const row& r : rows) {
+        int status = -1;
+        std::vector<std::string> lines = eval_lines(r.fen, &status);
+        EXPECT_EQ(status, 0) << r.fen;
+        ASSERT_GE(lines.size(), r.tail.size() + 2) << r.fen; // the two records first
+        EXPECT_EQ(from_terms(lines), r.tail) << r.fen;
+    }
+}
