@@ -112,7 +112,9 @@ uint32_t tt_slot_count_for(int hash_mb) {
 
 void tt_allocate() {
     uint32_t count = tt_slot_count_for(option_int("Hash"));
-    void* memory = my_malloc(static_cast<size_t>(count) * sizeof(trans_slot));
+    size_t bytes = static_cast<size_t>(count) * sizeof(trans_slot);
+    void* memory = my_malloc(bytes);
+    platform_advise_huge_pages(memory, bytes);
     trans.slots = new (memory) trans_slot[count];
     trans.slot_count = count;
     trans.index_mask = count - TT_CLUSTER;
