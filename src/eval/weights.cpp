@@ -82,7 +82,8 @@ void weights_read_pawn_structure() { pawn_structure_weight = weight_option("Pawn
 
 void weights_read_material() {
     material_weight = weight_option("Material");
-    exchange_bonus = option_int_clamped("Ostra Exchange Bonus", -WEIGHT_PERCENT_LIMIT, WEIGHT_PERCENT_LIMIT);
+    exchange_bonus =
+        option_int_clamped("Ostra Exchange Bonus", -WEIGHT_PERCENT_LIMIT, WEIGHT_PERCENT_LIMIT);
 }
 
 void weights_read_remaining() {

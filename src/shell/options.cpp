@@ -117,7 +117,9 @@ int option_int_clamped(const char* name, int low, int high) {
     return n < low ? low : (n > high ? high : n);
 }
 
-int option_margin(const char* name) { return option_int_clamped(name, -OPTION_MARGIN_LIMIT, OPTION_MARGIN_LIMIT); }
+int option_margin(const char* name) {
+    return option_int_clamped(name, -OPTION_MARGIN_LIMIT, OPTION_MARGIN_LIMIT);
+}
 
 bool option_is_true(const char* name) {
     const char* value = option_get(name);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int REPLY_MS = 20000;
+constexpr int REPLY_MS = 10000;
 
 struct named_default {
     const char* name;
@@ -21,14 +21,22 @@ struct named_default {
 // count and the bitbase cache have their own tests).
 const std::vector<named_default> integer_options = {
     {"MultiPV", "1"},
-    {"NullMove Reduction", "3"},    {"Verification Reduction", "5"},
-    {"History Threshold", "70"},    {"Futility Margin", "100"},
-    {"Extended Futility Margin", "200"}, {"Delta Margin", "50"},
-    {"Quiescence Check Plies", "1"}, {"Material", "100"},
-    {"Piece Activity", "100"},      {"Piece Square Activity", "100"},
-    {"King Safety", "100"},         {"Pawn Structure", "100"},
-    {"Passed Pawns", "100"},        {"Ostra Lazy Eval Margin", "200"},
-    {"Ostra Exchange Bonus", "20"}, {"Ostra King Safety Margin", "1700"},
+    {"NullMove Reduction", "3"},
+    {"Verification Reduction", "5"},
+    {"History Threshold", "70"},
+    {"Futility Margin", "100"},
+    {"Extended Futility Margin", "200"},
+    {"Delta Margin", "50"},
+    {"Quiescence Check Plies", "1"},
+    {"Material", "100"},
+    {"Piece Activity", "100"},
+    {"Piece Square Activity", "100"},
+    {"King Safety", "100"},
+    {"Pawn Structure", "100"},
+    {"Passed Pawns", "100"},
+    {"Ostra Lazy Eval Margin", "200"},
+    {"Ostra Exchange Bonus", "20"},
+    {"Ostra King Safety Margin", "1700"},
     {"Ostra History Threshold", "40"},
 };
 
@@ -56,11 +64,23 @@ TEST(HardeningProtocol, ExtremeNumbersInIntegerOptionsSearchCleanly) {
                 engine.send(position);
                 engine.send("go depth 3");
                 EXPECT_FALSE(engine.read_until("bestmove", REPLY_MS).empty())
-                    << option.name << " = " << extreme << ", " << position << "\n" << engine.error_text();
+                    << option.name << " = " << extreme << ", " << position << "\n"
+                    << engine.error_text();
             }
             set(engine, option.name, option.value);
         }
     }
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(REPLY_MS), 0) << engine.error_text();
+}
+
+// The harness itself: an engine started after another must not hold the first
+// one's input open, or closing that input would never end the first engine.
+TEST(HardeningProtocol, EndOfInputReachesAnEngineWhileAnotherRuns) {
+    engine_process first;
+    engine_process second;
+    first.close_input();
+    EXPECT_EQ(first.wait_exit(REPLY_MS), 0) << first.error_text();
+    second.send("isready");
+    EXPECT_FALSE(second.read_until("readyok", REPLY_MS).empty());
 }
