@@ -4,6 +4,7 @@
 //   ostra-tool perft --suite FILE [--max-nodes N]
 //   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]"
 //   ostra-tool eval FEN
+//   ostra-tool bench [DEPTH [THREADS]]
 //
 // Results go to standard output in fixed formats that scripts read; times and
 // speeds go to standard error. Positions are set up by the engine's own FEN
@@ -15,11 +16,13 @@
 #include "eval/eval.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
+#include "search/bench.h"
 #include "shell/options.h"
 #include "shell/uci.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,6 +33,7 @@ constexpr int MS_PER_SECOND = 1000;
 
 int usage() {
     fprintf(stderr, "usage: ostra-tool perft FEN DEPTH [--divide]\n"
+                    "       ostra-tool bench [DEPTH [THREADS]]\n"
                     "       ostra-tool perft --suite FILE [--max-nodes N]\n"
                     "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\"\n"
                     "       ostra-tool eval FEN\n");
@@ -177,6 +181,14 @@ int eval_command(int argc, char** argv) {
     return 0;
 }
 
+// bench [DEPTH [THREADS]]
+int bench_command(int argc, char** argv) {
+    int depth = argc > 2 ? atoi(argv[2]) : BENCH_DEFAULT_DEPTH;
+    int threads = argc > 3 ? atoi(argv[3]) : 1;
+    if (depth < 1 || threads < 1) return usage();
+    return bench_run(depth, threads);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,5 +200,6 @@ int main(int argc, char** argv) {
     if (strcmp(argv[1], "perft") == 0) return perft_command(argc, argv);
     if (strcmp(argv[1], "key") == 0) return key_command(argc, argv);
     if (strcmp(argv[1], "eval") == 0) return eval_command(argc, argv);
+    if (strcmp(argv[1], "bench") == 0) return bench_command(argc, argv);
     return usage();
 }

@@ -52,10 +52,13 @@ inline bool attacks_over_empty(const board_rec& board, int code, int from, int t
 }
 
 // Check information of the side to move.
+// In a game at most two men give check; a position set up from a FEN may show
+// more, and every one of them is recorded so that no evasion ignores one.
+constexpr int MAX_CHECKERS = 16;
 struct attack_rec {
-    int count;     // checkers: 0, 1 or 2
-    int square[3]; // their squares, 0-terminated
-    int inc[3];    // per checker: step from the king towards a checking slider, else 0
+    int count;                    // checkers: 0, 1 or 2 in a game
+    int square[MAX_CHECKERS + 1]; // their squares, 0-terminated
+    int inc[MAX_CHECKERS + 1];    // per checker: step from the king towards a checking slider, else 0
 };
 
 // Start-up: every table above (reads king_distance).

@@ -165,6 +165,10 @@ void board_refresh_pst(board_rec& board) {
 }
 
 void board_init_list(board_rec& board) {
+    // Whole lists zeroed, so that the record is the same bytes whatever it held
+    // before; make and unmake keep every entry past a terminator at 0.
+    memset(board.piece_list, 0, sizeof board.piece_list);
+    memset(board.pawn_list, 0, sizeof board.pawn_list);
     for (int& index : board.list_index) index = -1;
     board.piece_total = 0;
     for (int& count : board.kind_count) count = 0;

@@ -108,11 +108,19 @@ bool piece_evasions(move_list& list, const board_rec& board, int target, bool le
     return false;
 }
 
+// The step goes straight away from a checking slider along its line (the square
+// looks free only because the king itself blocks the line).
+bool steps_along_check_line(const attack_rec& checkers, int step) {
+    for (int i = 0; i < checkers.count; i++)
+        if (step == -checkers.inc[i]) return true;
+    return false;
+}
+
 bool king_evasions(move_list& list, const board_rec& board, const attack_rec& checkers,
                    bool legal_only, bool stop_at_first) {
     int me = board.turn, king = king_square(board, me), own = colour_flag(me);
     for (const int* step = king_steps; *step; step++) {
-        if (*step == -checkers.inc[0] || *step == -checkers.inc[1]) continue;
+        if (steps_along_check_line(checkers, *step)) continue;
         int to = king + *step, target = board.square[to];
         if (target == OFF_BOARD || (target & own)) continue;
         if (legal_only && square_attacked_by(board, to, me ^ 1)) continue;

@@ -19,6 +19,7 @@ struct input_buffer {
 };
 
 input_buffer stdin_buffer;
+bool output_muted = false;
 
 // Refills the buffer once; returns false at end of input or on error (errno set).
 bool refill() {
@@ -85,7 +86,11 @@ bool platform_input_waiting() {
     return r > 0; // POLLIN, POLLHUP, POLLERR and POLLNVAL all mean "read now"
 }
 
-void platform_write_out(const char* text, size_t length) { write_all(1, text, length); }
+void platform_write_out(const char* text, size_t length) {
+    if (!output_muted) write_all(1, text, length);
+}
+
+void platform_mute_output(bool muted) { output_muted = muted; }
 
 void platform_write_err(const char* text, size_t length) { write_all(2, text, length); }
 
@@ -103,6 +108,13 @@ uint64_t platform_cpu_ms() {
     struct timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+uint64_t platform_physical_memory_mb() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) >> 20;
 }
 
 long platform_calendar_seconds() { return static_cast<long>(time(nullptr)); }

@@ -23,6 +23,8 @@ bool platform_input_waiting();
 // the system allows it; a closed pipe is ignored.
 void platform_write_out(const char* text, size_t length);
 void platform_write_err(const char* text, size_t length);
+// While muted, standard output writes are dropped (the bench tool's searches).
+void platform_mute_output(bool muted);
 
 // Text of the last system error.
 const char* platform_error_text();
@@ -35,6 +37,9 @@ const char* platform_error_text();
 // the whole process.
 uint64_t platform_now_ms();
 uint64_t platform_cpu_ms();
+
+// Physical memory of the machine in megabytes (0 when the system does not say).
+uint64_t platform_physical_memory_mb();
 
 // Seconds since the epoch (for seeding the random generator).
 long platform_calendar_seconds();

@@ -1,9 +1,237 @@
 #include "search/tt.h"
 
-void tt_setup() {}
+#include "board/move.h"
+#include "platform/platform.h"
+#include "search/values.h"
+#include "shell/options.h"
+#include "shell/uci.h"
 
-void tt_allocate() {}
+#include <cstdlib>
+#include <new>
 
-void tt_release() {}
+trans_table trans;
 
-void tt_wipe() {}
+namespace {
+
+constexpr int STAMP_BOUND_MASK = 3;
+constexpr int STAMP_GENERATION_SHIFT = 4;
+constexpr uint64_t BYTES_PER_MB = uint64_t{1} << 20;
+
+// A slot's data word, unpacked.
+struct slot_data {
+    int move;
+    int depth;
+    int stamp;
+    int value;
+};
+
+slot_data unpack(uint64_t word) {
+    return {static_cast<int>(word & 0xFFFF), static_cast<int8_t>((word >> 16) & 0xFF),
+            static_cast<int>((word >> 24) & 0xFF), static_cast<int16_t>((word >> 32) & 0xFFFF)};
+}
+
+uint64_t pack(const slot_data& d) {
+    return static_cast<uint64_t>(d.move & 0xFFFF) |
+           (static_cast<uint64_t>(static_cast<uint8_t>(static_cast<int8_t>(d.depth))) << 16) |
+           (static_cast<uint64_t>(d.stamp & 0xFF) << 24) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(d.value))) << 32);
+}
+
+int stamp_generation(int stamp) { return stamp >> STAMP_GENERATION_SHIFT; }
+int make_stamp(int generation, int bound) { return (generation << STAMP_GENERATION_SHIFT) | bound; }
+
+trans_slot* cluster_of(uint64_t key) {
+    return trans.slots + (static_cast<uint32_t>(key) & trans.index_mask);
+}
+
+uint64_t load_data(const trans_slot& slot) { return slot.data.load(std::memory_order_relaxed); }
+uint64_t load_key(const trans_slot& slot) { return slot.key.load(std::memory_order_relaxed); }
+
+void store(trans_slot& slot, uint64_t key, const slot_data& d) {
+    slot.data.store(pack(d), std::memory_order_relaxed);
+    slot.key.store(key, std::memory_order_relaxed);
+}
+
+// Each counter has one writer: a plain load and store is enough.
+void count_claim(const slot_data& d, int thread) {
+    if (stamp_generation(d.stamp) != trans.generation) {
+        std::atomic<uint32_t>& n = trans.used[thread].count;
+        n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+}
+
+int find_key(const trans_slot* cluster, uint64_t key) {
+    for (int i = 0; i < TT_CLUSTER; i++)
+        if (load_key(cluster[i]) == key) return i;
+    return -1;
+}
+
+// The oldest generation first, then empty and line-only slots, then the
+// shallowest result, then the one with fewer bound bits; the earlier slot on ties.
+int replacement_choice(const trans_slot* cluster) {
+    int best = 0;
+    int best_score = 0;
+    for (int i = 0; i < TT_CLUSTER; i++) {
+        slot_data d = unpack(load_data(cluster[i]));
+        int age = trans.generation_age[stamp_generation(d.stamp)];
+        int score = (age * 256 - d.depth) * 4 - (d.stamp & STAMP_BOUND_MASK);
+        if (i == 0 || score > best_score) {
+            best = i;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+uint32_t clamp_hash_mb(int hash_mb) {
+    if (hash_mb < TT_HASH_MIN) hash_mb = TT_HASH_DEFAULT;
+    uint64_t mb = static_cast<uint64_t>(hash_mb);
+    if (mb > TT_HASH_MAX) mb = TT_HASH_MAX;
+    uint64_t half_memory = platform_physical_memory_mb() / 2;
+    if (half_memory >= TT_HASH_MIN && mb > half_memory) mb = half_memory;
+    return static_cast<uint32_t>(mb);
+}
+
+} // namespace
+
+void tt_setup() {
+    trans.slots = nullptr;
+    trans.slot_count = 0;
+    trans.index_mask = 0;
+    tt_set_generation(0);
+    tt_wipe();
+}
+
+// The largest power of two of bytes not above the size, in 16-byte slots.
+uint32_t tt_slot_count_for(int hash_mb) {
+    uint64_t bytes = clamp_hash_mb(hash_mb) * BYTES_PER_MB;
+    uint64_t power = 1;
+    while (power <= bytes) power <<= 1;
+    return static_cast<uint32_t>(power / 32 + (TT_CLUSTER - 1));
+}
+
+void tt_allocate() {
+    uint32_t count = tt_slot_count_for(option_int("Hash"));
+    void* memory = my_malloc(static_cast<size_t>(count) * sizeof(trans_slot));
+    trans.slots = new (memory) trans_slot[count];
+    trans.slot_count = count;
+    trans.index_mask = count - TT_CLUSTER;
+    tt_wipe();
+}
+
+void tt_release() {
+    free(trans.slots);
+    trans.slots = nullptr;
+    trans.slot_count = 0;
+    trans.index_mask = 0;
+}
+
+void tt_wipe() {
+    tt_set_generation(0);
+    const uint64_t empty = pack({0, TT_DEPTH_EMPTY, 0, 0});
+    for (uint32_t i = 0; i < trans.slot_count; i++) {
+        trans.slots[i].key.store(0, std::memory_order_relaxed);
+        trans.slots[i].data.store(empty, std::memory_order_relaxed);
+    }
+}
+
+void tt_set_generation(int generation) {
+    trans.generation = generation;
+    for (int i = 0; i < TT_GENERATIONS; i++)
+        trans.generation_age[i] = (generation - i + TT_GENERATIONS) % TT_GENERATIONS;
+    for (tt_used_counter& n : trans.used) n.count.store(0, std::memory_order_relaxed);
+}
+
+void tt_next_generation() { tt_set_generation((trans.generation + 1) % TT_GENERATIONS); }
+
+tt_entry tt_lookup(uint64_t key) {
+    const trans_slot* cluster = cluster_of(key);
+    int i = find_key(cluster, key);
+    if (i < 0) return {false, 0, 0, 0, 0};
+    slot_data d = unpack(load_data(cluster[i]));
+    return {true, d.move, d.depth, d.stamp & STAMP_BOUND_MASK, d.value};
+}
+
+void tt_save(uint64_t key, int move, int depth, int value, int bound, int thread) {
+    trans_slot* cluster = cluster_of(key);
+    int i = find_key(cluster, key);
+    if (i < 0) {
+        trans_slot& slot = cluster[replacement_choice(cluster)];
+        count_claim(unpack(load_data(slot)), thread);
+        store(slot, key, {move, depth, make_stamp(trans.generation, bound), value});
+        return;
+    }
+    trans_slot& slot = cluster[i];
+    slot_data d = unpack(load_data(slot));
+    count_claim(d, thread);
+    if (depth < d.depth) {
+        // A deeper result stays; it only becomes current and gains a missing move.
+        if (d.move == 0) d.move = move;
+        d.stamp = make_stamp(trans.generation, d.stamp & STAMP_BOUND_MASK);
+    } else {
+        if (move != 0) d.move = move;
+        d.depth = depth;
+        d.stamp = make_stamp(trans.generation, bound);
+        d.value = value;
+    }
+    store(slot, key, d);
+}
+
+// Claims a slot for a position of the principal variation: a searched slot only
+// becomes current (and gains a missing move); otherwise it holds just the move.
+void tt_save_line_entry(uint64_t key, int move, int thread) {
+    trans_slot* cluster = cluster_of(key);
+    int i = find_key(cluster, key);
+    if (i >= 0) {
+        slot_data d = unpack(load_data(cluster[i]));
+        count_claim(d, thread);
+        if (d.depth > TT_DEPTH_LINE_ONLY) {
+            d.stamp = make_stamp(trans.generation, d.stamp & STAMP_BOUND_MASK);
+            if (d.move == 0) d.move = move;
+            store(cluster[i], key, d);
+            return;
+        }
+    } else {
+        i = replacement_choice(cluster);
+        count_claim(unpack(load_data(cluster[i])), thread);
+    }
+    store(cluster[i], key, {move, TT_DEPTH_LINE_ONLY, make_stamp(trans.generation, 0), TT_VALUE_NONE});
+}
+
+// Positions are written from the end of the line back to its first move.
+void tt_save_line(const uint16_t* line, board_rec& board, int thread) {
+    int move = line[0];
+    if (move == MOVE_NONE || move == MOVE_NULL) return;
+    undo_rec undo;
+    make_move(board, move, undo);
+    tt_save_line(line + 1, board, thread);
+    unmake_move(board, move, undo);
+    tt_save_line_entry(board.key, move, thread);
+}
+
+uint32_t tt_used() {
+    uint32_t sum = 0;
+    for (const tt_used_counter& n : trans.used) sum += n.count.load(std::memory_order_relaxed);
+    return sum;
+}
+
+double tt_fill_permille() {
+    if (trans.slot_count == 0) return 0.0;
+    return 1000.0 * static_cast<double>(tt_used()) / static_cast<double>(trans.slot_count);
+}
+
+int score_to_table(int value, int height) {
+    if (value > MATE_FLOOR) return value + height;
+    if (value > WON_FLOOR && value < MATE_FLOOR) return value + TT_WON_STEP * height;
+    if (value < -WON_FLOOR && value > -MATE_FLOOR) return value - TT_WON_STEP * height;
+    if (value < -MATE_FLOOR) return value - height;
+    return value;
+}
+
+int score_from_table(int stored, int height) {
+    if (stored > MATE_FLOOR) return stored - height;
+    if (stored > WON_FLOOR && stored < MATE_FLOOR) return stored - TT_WON_STEP * height;
+    if (stored < -WON_FLOOR && stored > -MATE_FLOOR) return stored + TT_WON_STEP * height;
+    if (stored < -MATE_FLOOR) return stored + height;
+    return stored;
+}

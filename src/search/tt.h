@@ -1,11 +1,105 @@
-// The transposition table, shared by every search thread without locks.
+// The transposition table: one process-wide cache of search results keyed by the
+// 64-bit position key, shared by every search thread without locks.
+//
+// A key lives in one cluster of TT_CLUSTER consecutive slots starting at
+// (low key word AND index_mask); TT_CLUSTER - 1 spare slots past the last
+// power-of-two index let the highest cluster fit without wrap-around. Each slot
+// is two relaxed atomic 64-bit words (the key, and move/depth/stamp/value packed
+// together), so concurrent readers and writers never race under the memory
+// model; a reader may still see the key of one write with the data of another,
+// which is why every consumer validates a table move before playing it.
+//
+// Generations count the searches (0..15, wrapping); a slot's age is measured
+// against the current generation, and `used` counts the slots the current
+// search took over from older generations (the hashfull figure), one counter
+// per search thread on its own cache line so that the threads never contend
+// for one shared counter.
+// Writers: the full-width search (tt_save), the root (tt_save_line); the shell
+// sizes, wipes and advances the table only while no search runs.
 #pragma once
+
+#include "board/board.h"
+#include "shell/records.h"
+
+#include <atomic>
+#include <cstdint>
+
+constexpr int TT_CLUSTER = 4;
+constexpr int TT_GENERATIONS = 16;
+constexpr int TT_DEPTH_EMPTY = -128;     // slot never written since the wipe
+constexpr int TT_DEPTH_LINE_ONLY = -127; // slot holds only a move of a principal variation
+constexpr int TT_VALUE_NONE = -30000;    // stored value of a line-only slot
+constexpr int TT_WON_STEP = 40;          // per-ply adjustment of large non-mate values
+
+// "Hash" in megabytes: below TT_HASH_MIN means TT_HASH_DEFAULT; above
+// TT_HASH_MAX (or above half the physical memory) is clamped.
+constexpr int TT_HASH_MIN = 4;
+constexpr int TT_HASH_DEFAULT = 16;
+constexpr int TT_HASH_MAX = 65535;
+
+struct trans_slot {
+    std::atomic<uint64_t> key;
+    std::atomic<uint64_t> data; // move 0-15, depth 16-23, stamp 24-31, value 32-47
+};
+
+struct alignas(64) tt_used_counter {
+    std::atomic<uint32_t> count;
+};
+
+struct trans_table {
+    trans_slot* slots; // null until the first allocation
+    uint32_t slot_count;
+    uint32_t index_mask;
+    int generation;
+    int generation_age[TT_GENERATIONS];
+    tt_used_counter used[MAX_THREADS];
+};
+
+// What a lookup found; all zero when the key is absent.
+struct tt_entry {
+    bool found;
+    int move;
+    int depth;
+    int bound; // bit 0 upper bound, bit 1 lower bound
+    int value; // stored form: convert with score_from_table
+};
+
+extern trans_table trans;
 
 // Start-up: the table exists without slots.
 void tt_setup();
-// Sizes the table from "Hash", allocates and wipes it.
+// Slot count (a power of two plus TT_CLUSTER - 1) for a "Hash" value in megabytes,
+// after the default and clamp rules.
+uint32_t tt_slot_count_for(int hash_mb);
+// Sizes the table from "Hash", allocates and wipes it. The table must be released.
 void tt_allocate();
 // Frees the slots.
 void tt_release();
-// Empties every slot and restarts the generation count.
+// Empties every slot and restarts the generation count at 0.
 void tt_wipe();
+void tt_set_generation(int generation);
+void tt_next_generation();
+// Starts loading the key's cluster into the cache (a lookup of it follows soon).
+inline void tt_prefetch(uint64_t key) {
+    const char* cluster = reinterpret_cast<const char*>(trans.slots + (static_cast<uint32_t>(key) & trans.index_mask));
+    __builtin_prefetch(cluster);
+    __builtin_prefetch(cluster + TT_CLUSTER * sizeof(trans_slot) - 1);
+}
+// First slot of the key's cluster whose key matches; changes nothing.
+tt_entry tt_lookup(uint64_t key);
+// Stores a search result (value already in stored form, bound from the entry
+// window) for the search thread.
+void tt_save(uint64_t key, int move, int depth, int value, int bound, int thread);
+// Writes a 0-terminated principal variation played from board; board is left as it was.
+void tt_save_line(const uint16_t* line, board_rec& board, int thread);
+// One position of such a line: the move played there, kept as a line-only slot
+// unless the key already holds a searched result.
+void tt_save_line_entry(uint64_t key, int move, int thread);
+// Slots claimed by the current generation, all threads together.
+uint32_t tt_used();
+// Slots claimed by the current generation, per mille of the slot count.
+double tt_fill_permille();
+
+// Stored values do not depend on the height at which they were found.
+int score_to_table(int value, int height);
+int score_from_table(int stored, int height);

@@ -1,10 +1,43 @@
 // The "go" command: reads the limits of a search, computes the time budget from
 // the side to move's clock, runs the search through start_search and sends the
 // best move when it ends (or leaves it pending for "stop" or "ponderhit").
+//
+// parse_go runs on the main thread only, while no search runs and no best move
+// is pending; search_limits is written here and read by thread 0's stop rules
+// (helpers have none). The limits are computed in a fixed order: depth and
+// mate caps, own clock, moves to go, increment, the "Search Time" override, then
+// the budget.
 #pragma once
 
+#include "board/movegen.h"
+
+#include <cstdint>
+
+constexpr int DEFAULT_MOVES_TO_GO = 30;
+constexpr int SINGLE_MOVE_DEPTH = 4; // depth cap when the root has at most one move
+
+// The tokens of a "go" line; times in seconds, -1 (or false) when not given.
+struct go_request {
+    double wtime, btime, winc, binc, movetime;
+    int depth, mate, movestogo;
+    int64_t nodes; // read and not used: the search has no node limit
+    bool infinite, ponder;
+};
+
+// The legal moves of the global board, built by start_search and copied by
+// every search thread when its search begins.
+extern move_list root_moves;
+
+// Reads the tokens after "go"; a keyword without its value is fatal
+// ("parse_go(): missing argument"). The line is cut into tokens in place.
+go_request parse_go_tokens(char* line);
+// reset_search_state, then the caps and the time budget for the side to move.
+void set_search_limits(const go_request& request, int turn);
 // Called by the command loop with the whole "go" line, only when no search runs
 // and no best move is pending, after deferred_init. Returns when the search has ended.
 void parse_go(char* line);
 // Puts search_limits and every thread's counters and flags into their pre-search state.
 void reset_search_state();
+// Runs one search of the global board with the current limits; returns when
+// thread 0 and every helper have finished.
+void start_search();

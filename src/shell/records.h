@@ -10,6 +10,7 @@
 #pragma once
 
 #include "board/board.h"
+#include "search/values.h"
 
 #include <atomic>
 #include <cstdint>
@@ -65,7 +66,8 @@ struct search_limits_rec {
     double max_time;
 };
 
-struct root_info {
+// Written at every root move by its thread: a cache line of its own.
+struct alignas(64) root_info {
     int depth;
     int current_move;
     int current_index;
@@ -77,10 +79,6 @@ struct root_info {
     bool easy_move;
     bool stop_request;
 };
-
-constexpr int BOUND_UPPER = 1;
-constexpr int BOUND_LOWER = 2;
-constexpr int BOUND_EXACT = 3;
 
 struct line_rec {
     uint16_t move;

@@ -1,5 +1,191 @@
 #include "shell/report.h"
 
-void report_bestmove() {}
+#include "board/move.h"
+#include "platform/threads.h"
+#include "search/tt.h"
+#include "search/values.h"
+#include "shell/records.h"
+#include "shell/threads.h"
+#include "shell/uci.h"
 
-void report_lock_init() {}
+#include <cinttypes>
+#include <cstring>
+
+report_line report_lines[MAX_PV_LINES];
+
+namespace {
+
+constexpr double MS_PER_SECOND = 1000.0;
+constexpr double PERIODIC_SECONDS = 1.0;
+constexpr double CPU_LOAD_SCALE = 1000.0;
+
+platform_lock* report_lock = nullptr;
+
+// The principal variation as text; a move that no longer fits ends it.
+void pv_text(const uint16_t* line, char* text) {
+    int length = 0;
+    text[0] = '\0';
+    for (int i = 0; i < MAX_LINE_MOVES && line[i] != 0; i++) {
+        char move[MOVE_TEXT_SIZE];
+        move_text(line[i], move, sizeof move);
+        int size = static_cast<int>(strlen(move));
+        int separator = length > 0 ? 1 : 0;
+        if (length + separator + size >= REPORT_PV_SIZE) break;
+        if (separator) text[length++] = ' ';
+        memcpy(text + length, move, static_cast<size_t>(size) + 1);
+        length += size;
+    }
+}
+
+bool admitted(int k, const line_rec& line) {
+    const report_line& shown = report_lines[k];
+    if (k == 0) return line.depth > shown.depth || (line.depth == shown.depth && line.value > shown.value);
+    return line.depth >= shown.depth;
+}
+
+// Keeps lines 0..k ordered by value, best first.
+void insert_line(int k, const report_line& line) {
+    if (k == 0) {
+        report_lines[0] = line;
+        return;
+    }
+    int j = 0;
+    while (j < k && report_lines[j].value >= line.value) j++;
+    if (j == k) {
+        report_lines[k] = line;
+        return;
+    }
+    for (int i = k; i > j; i--) report_lines[i] = report_lines[i - 1];
+    report_lines[j] = line;
+}
+
+// Line i starts with the same move as a line above it. That happens while an
+// iteration is under way: a move that was second best until now becomes best
+// and is shown on top, while the line below still holds its old result until
+// this iteration searches that line again. The stale copy is not shown.
+bool repeats_earlier_line(int i) {
+    const char* pv = report_lines[i].pv;
+    size_t length = strcspn(pv, " ");
+    for (int j = 0; j < i; j++) {
+        const char* other = report_lines[j].pv;
+        if (strcspn(other, " ") == length && strncmp(other, pv, length) == 0) return true;
+    }
+    return false;
+}
+
+void print_lines(int kind) {
+    const char* bound = kind == BOUND_LOWER ? " lowerbound" : kind == BOUND_UPPER ? " upperbound" : "";
+    if (kind != BOUND_EXACT && kind != BOUND_LOWER && kind != BOUND_UPPER) return;
+    for (int i = 0; i <= search_limits.last_multipv; i++) {
+        const report_line& r = report_lines[i];
+        if (r.pv[0] == '\0') continue; // not searched yet: a line without moves is no line
+        if (repeats_earlier_line(i)) continue;
+        if (r.mate != 0)
+            send_line("info multipv %d depth %d seldepth %d score mate %d%s time %.0f nodes %" PRId64 " pv %s",
+                      i + 1, r.depth, r.seldepth, r.mate, bound, r.time, r.nodes, r.pv);
+        else
+            send_line("info multipv %d depth %d seldepth %d score cp %d%s time %.0f nodes %" PRId64 " pv %s",
+                      i + 1, r.depth, r.seldepth, r.value, bound, r.time, r.nodes, r.pv);
+    }
+}
+
+void update_time_flags(const line_rec& line) {
+    root_info& info = root_infos[0];
+    if (line.value <= info.previous_value - BAD_DROP) {
+        info.bad_now = true;
+        info.easy_move = false;
+        info.stop_request = false;
+    } else {
+        info.bad_now = false;
+    }
+}
+
+void send_statistics() {
+    const thread_slot& slot = thread_slots[0];
+    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", slot.elapsed.get() * MS_PER_SECOND,
+              total_node_count(), total_speed(), slot.cpu_load.get() * CPU_LOAD_SCALE);
+    send_line("info hashfull %.0f", tt_fill_permille());
+}
+
+} // namespace
+
+int64_t total_node_count() {
+    int64_t sum = 0;
+    for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].node_count.get();
+    return sum;
+}
+
+double total_speed() {
+    double sum = 0.0;
+    for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].speed.get();
+    return sum;
+}
+
+void report_lines_clear() {
+    for (int i = 0; i < MAX_PV_LINES; i++) report_lines[i] = report_line{};
+}
+
+void report_lock_init() {
+    if (report_lock == nullptr) report_lock = platform_lock_create();
+}
+
+void publish_line(int t) {
+    thread_slot& slot = thread_slots[t];
+    int k = slot.pv_index;
+    const line_rec& line = best_lines[t][k];
+    refresh_thread_stats(t);
+    platform_lock_enter(report_lock);
+    // Helpers search only the first line; with several lines shown, their
+    // results would repeat a move of another shown line, so only thread 0's
+    // lines are shown then (the best move still considers every thread).
+    bool shown = t == 0 || search_limits.last_multipv == 0;
+    if (shown && admitted(k, line)) {
+        report_line merged;
+        merged.mate = mate_distance(line.value);
+        merged.depth = line.depth;
+        merged.seldepth = slot.seldepth;
+        merged.value = line.value;
+        merged.time = slot.elapsed.get() * MS_PER_SECOND;
+        merged.nodes = slot.node_count.get();
+        pv_text(line.line, merged.pv);
+        insert_line(k, merged);
+        if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_multipv)) print_lines(line.kind);
+    }
+    if (t == 0 && line.depth > 1) update_time_flags(line);
+    platform_lock_leave(report_lock);
+}
+
+void periodic_report(int t) {
+    if (t != 0) return;
+    thread_slot& slot = thread_slots[0];
+    refresh_thread_stats(0);
+    if (slot.elapsed.get() < slot.last_report + PERIODIC_SECONDS) return;
+    slot.last_report = slot.elapsed.get();
+    send_statistics();
+}
+
+void report_bestmove() {
+    send_statistics();
+    int b = 0;
+    for (int i = 1; i < search_thread_count(); i++) {
+        const line_rec& candidate = best_lines[i][0];
+        const line_rec& best = best_lines[b][0];
+        if (candidate.depth > best.depth || (candidate.depth == best.depth && candidate.value > best.value))
+            b = i;
+    }
+    const line_rec& best = best_lines[b][0];
+    if (best.move == 0) {
+        // No legal move at the root: the null move text keeps the interface going.
+        send_line("bestmove 0000");
+        return;
+    }
+    char move[MOVE_TEXT_SIZE];
+    char ponder[MOVE_TEXT_SIZE];
+    move_text(best.move, move, sizeof move);
+    if (best.line[0] == best.move && best.line[1] != 0 && best.line[1] != MOVE_NULL) {
+        move_text(best.line[1], ponder, sizeof ponder);
+        send_line("bestmove %s ponder %s", move, ponder);
+    } else {
+        send_line("bestmove %s", move);
+    }
+}

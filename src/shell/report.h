@@ -1,8 +1,42 @@
-// Search reporting: thread statistics, the multi-PV lines merged from all
-// threads under the report lock, and the final statistics with "bestmove".
+// Search reporting: the multi-PV lines merged from all threads under the report
+// lock, the once-a-second statistics, and the final statistics with "bestmove".
+//
+// Every search thread publishes its new best lines here; only a result that is
+// deeper, or as deep and better, than the shown top line replaces it. A line k
+// above 0 (thread 0's multi-PV lines; helpers search line 0 only) is merged when
+// it is at least as deep as the shown line k, so a line of an earlier iteration
+// never replaces one of the current iteration. The report lines are touched only
+// under report_lock; the iteration, current-move and periodic lines come from
+// thread 0 alone and take no lock. report_bestmove runs when no thread searches.
 #pragma once
 
+#include <cstdint>
+
+constexpr int REPORT_PV_SIZE = 512;
+constexpr int BAD_DROP = 50; // a value this much below the last iteration's is a drop
+
+struct report_line {
+    int mate;
+    int depth;
+    int seldepth;
+    int value;
+    double time; // milliseconds
+    int64_t nodes;
+    char pv[REPORT_PV_SIZE];
+};
+
+extern report_line report_lines[];
+
+// Empties the report lines (every "go").
+void report_lines_clear();
+// Merges thread t's line at its pv_index and prints the multi-PV lines.
+void publish_line(int t);
+// Once-a-second statistics; does nothing for threads other than 0.
+void periodic_report(int t);
 // Final statistics and "bestmove"; runs when no thread searches.
 void report_bestmove();
 // Initialises the report lock (deferred initialisation).
 void report_lock_init();
+// Sums over the threads of the search.
+int64_t total_node_count();
+double total_speed();

@@ -1,7 +1,52 @@
 #include "shell/threads.h"
 
+#include "platform/threads.h"
+#include "search/search.h"
+#include "shell/options.h"
+#include "shell/records.h"
+
 std::atomic<bool> quitting{false};
 
-void create_helpers() {}
+namespace {
 
-void resume_helpers() {}
+platform_semaphore* wake[MAX_THREADS];
+int helpers_created = 0;
+
+// Parked on its semaphore between searches; a post that arrives before the
+// wait is counted, so no wake-up is lost.
+void helper_main(int index) {
+    for (;;) {
+        platform_semaphore_wait(wake[index]);
+        if (quitting) return;
+        run_thread_search(index);
+        thread_slots[index].done.store(true, std::memory_order_release);
+    }
+}
+
+} // namespace
+
+void create_helpers() {
+    int n = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+    for (int i = 1; i < n; i++) {
+        wake[i] = platform_semaphore_create();
+        platform_thread_start(helper_main, i);
+    }
+    helpers_created = n - 1;
+}
+
+void resume_helpers() {
+    int n = quitting ? helpers_created + 1 : search_thread_count();
+    for (int i = 1; i < n; i++) platform_semaphore_post(wake[i]);
+}
+
+int search_thread_count() {
+    int n = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+    return n < helpers_created + 1 ? n : helpers_created + 1;
+}
+
+void stop_helpers_and_wait() {
+    int n = search_thread_count();
+    for (int i = 1; i < n; i++) thread_slots[i].stop = true;
+    for (int i = 1; i < n; i++)
+        while (!thread_slots[i].done.load(std::memory_order_acquire)) platform_yield();
+}

@@ -28,6 +28,7 @@ bool initialised = false;
 bool searching = false;
 bool hold_bestmove = false;
 bool bestmove_pending = false;
+fatal_hook_t fatal_hook = nullptr;
 
 namespace {
 
@@ -117,6 +118,7 @@ void fatal_error(const char* format, ...) {
     va_end(args);
     if (n < 0) n = 0;
     if (n > static_cast<int>(sizeof buffer) - 1) n = sizeof buffer - 1;
+    if (fatal_hook != nullptr) fatal_hook(buffer);
     platform_write_err(buffer, static_cast<size_t>(n));
     platform_exit(1);
 }

@@ -44,7 +44,10 @@ void refresh_eval_settings();
 // printf-style protocol line; the newline is added.
 void send_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // printf-style message on standard error (the messages carry their own newline),
-// then exit status 1.
+// then exit status 1. When fatal_hook is set (fuzzers and tests that feed bad
+// input in-process), it receives the message instead and must not return.
+using fatal_hook_t = void (*)(const char* message);
+extern fatal_hook_t fatal_hook;
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // malloc that never returns null: refusal ends the process.
 void* my_malloc(size_t size);

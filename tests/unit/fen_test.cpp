@@ -6,6 +6,9 @@
 #include "board/keys.h"
 #include "board_support.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 struct FenTest : BoardTest {};
@@ -146,4 +149,18 @@ TEST_F(FenTest, RefreshFollowsARebuiltTable) {
     EXPECT_EQ(board.pst_opening, 30);
     option_put("Piece Square Activity", "100");
     pst_build();
+}
+
+// Set-up writes every byte of the record below the key history, whatever the
+// record held before: stale list entries past a terminator would otherwise
+// survive into the new position.
+TEST_F(FenTest, SetUpDoesNotDependOnWhatTheRecordHeld) {
+    static board_rec fresh, dirty;
+    for (const char* fen : {START_FEN, KIWIPETE_FEN, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"}) {
+        fresh = board_rec{};
+        board_from_fen(fresh, fen);
+        memset(&dirty, 0x5A, sizeof dirty);
+        board_from_fen(dirty, fen);
+        EXPECT_EQ(memcmp(&fresh, &dirty, offsetof(board_rec, key_history)), 0) << fen;
+    }
 }

@@ -143,6 +143,9 @@ TEST_F(MovegenTest, Evasions) {
         // Blocks by a double push, a single push and a knight; the pinned knight on c6 may not.
         {"4k3/3b4/2N5/8/K6r/4P3/1P3N2/8 w - - 0 1",
          {"a4a3", "a4b3", "a4a5", "a4b5", "b2b4", "e3e4", "f2e4", "f2g4"}},
+        // Triple check, possible only from a FEN: neither d6 (bishop's line) nor e6
+        // (rook's line) may be entered although the king hides them now.
+        {"8/8/8/4k3/3P4/8/7B/4R1K1 b - - 0 1", {"e5d4", "e5d5", "e5f5", "e5f6"}},
         // A capture of the checker by a bishop, blocks by a pawn and a knight.
         {"4k3/8/1B6/q7/8/8/2P1N3/4K3 w - - 0 1", {"e1d1", "e1f1", "e1f2", "b6a5", "c2c3", "e2c3"}},
     };

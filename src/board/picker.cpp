@@ -1,0 +1,184 @@
+#include "board/picker.h"
+
+#include "search/classify.h"
+
+#include <cstring>
+
+// Entry points at 0, 2, 8, 10 and 13; losing captures come last, after the quiet moves.
+const int stage_sequence[STAGE_SEQUENCE_SIZE] = {
+    STAGE_SORTED, STAGE_END,                                                    // SEQ_IN_CHECK
+    STAGE_HASH, STAGE_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_LOSING, STAGE_END, // SEQ_NORMAL
+    STAGE_Q_EVASIONS, STAGE_END,                                                // SEQ_Q_EVASIONS
+    STAGE_Q_CAPTURES, STAGE_Q_CHECKS, STAGE_END,                                // SEQ_Q_CHECKS
+    STAGE_Q_CAPTURES, STAGE_END,                                                // SEQ_Q_CAPTURES
+};
+history_rec histories[MAX_THREADS];
+
+namespace {
+
+// MVV/LVA order of the capture stage; promotions without capture order by piece.
+constexpr int EN_PASSANT_ORDER = 5;
+
+int capture_stage_score(const board_rec& board, int move) {
+    if (move_kind(move) == MOVE_EN_PASSANT) return EN_PASSANT_ORDER;
+    int victim = board.square[move_to(move)];
+    if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
+    return type_index[promote_code(move)] - 5;
+}
+
+void sort_captures(move_list& list, const board_rec& board) {
+    if (list.size < 2) return;
+    for (int i = 0; i < list.size; i++) list.value[i] = static_cast<int16_t>(capture_stage_score(board, list.move[i]));
+    move_list_sort(list);
+}
+
+void sort_quiets(move_list& list, const board_rec& board, const history_rec& h) {
+    if (list.size < 2) return;
+    for (int i = 0; i < list.size; i++)
+        list.value[i] = static_cast<int16_t>(h.score[history_index(board, list.move[i])] + QUIET_ORDER_OFFSET);
+    move_list_sort(list);
+}
+
+bool is_under_promotion(int move) {
+    return move_kind(move) == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN;
+}
+
+// Refills the list for the stage; false for the end code.
+bool run_stage(picker_rec& p, int code, int thread) {
+    board_rec& board = *p.board;
+    p.list.size = 0;
+    p.next_index = 0;
+    p.stage = code;
+    switch (code) {
+    case STAGE_HASH:
+        if (p.hash_move != 0) p.list.move[p.list.size++] = static_cast<move_t>(p.hash_move);
+        return true;
+    case STAGE_CAPTURES:
+        generate_captures(p.list, board);
+        generate_ep_captures(p.list, board);
+        sort_captures(p.list, board);
+        return true;
+    case STAGE_LOSING:
+        for (int i = 0; i < p.bad_count; i++) p.list.move[i] = p.bad_moves[i];
+        p.list.size = p.bad_count;
+        return true;
+    case STAGE_KILLERS:
+        if (p.first_killer != 0) p.list.move[p.list.size++] = static_cast<move_t>(p.first_killer);
+        if (p.second_killer != 0) p.list.move[p.list.size++] = static_cast<move_t>(p.second_killer);
+        return true;
+    case STAGE_QUIETS:
+        generate_quiets(p.list, board);
+        generate_castles(p.list, board);
+        sort_quiets(p.list, board, histories[thread]);
+        return true;
+    default:
+        p.stage = STAGE_NONE;
+        return false;
+    }
+}
+
+// The stage's filter: true when the move is to be returned.
+bool passes(picker_rec& p, int m, int thread) {
+    board_rec& board = *p.board;
+    switch (p.stage) {
+    case STAGE_SORTED:
+        return true;
+    case STAGE_HASH:
+        return move_is_pseudo_legal(board, m, STORED_HASH_MOVE);
+    case STAGE_CAPTURES:
+        if (m == p.hash_move) return false;
+        if (is_under_promotion(m) || !capture_not_losing(m, board)) {
+            p.bad_moves[p.bad_count++] = static_cast<uint16_t>(m);
+            return false;
+        }
+        return keeps_king_safe(board, m);
+    case STAGE_LOSING:
+        return keeps_king_safe(board, m);
+    case STAGE_KILLERS:
+        return m != p.hash_move && move_is_pseudo_legal(board, m, STORED_KILLER);
+    case STAGE_QUIETS: {
+        if (m == p.hash_move || m == p.first_killer || m == p.second_killer) return false;
+        if (!keeps_king_safe(board, m)) return false;
+        int index = history_index(board, m);
+        const history_rec& h = histories[thread];
+        p.value = h.hits[index] * HISTORY_ONE / h.tries[index];
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void halve_pair(uint16_t& hits, uint16_t& tries) {
+    hits = static_cast<uint16_t>((hits + 1) >> 1);
+    tries = static_cast<uint16_t>((tries + 1) >> 1);
+}
+
+} // namespace
+
+void history_clear(int thread) {
+    history_rec& h = histories[thread];
+    memset(h.killers, 0, sizeof h.killers);
+    memset(h.score, 0, sizeof h.score);
+    for (int i = 0; i < HISTORY_SIZE; i++) h.hits[i] = h.tries[i] = 1;
+}
+
+void picker_start(picker_rec& picker, board_rec& board, int hash_move, int first_killer,
+                  int second_killer, int entry) {
+    picker.hash_move = hash_move;
+    picker.first_killer = first_killer;
+    picker.second_killer = second_killer;
+    picker.stage_index = entry;
+    picker.stage = STAGE_NONE;
+    picker.next_index = 0;
+    picker.value = HISTORY_ONE;
+    picker.board = &board;
+    picker.list.size = 0;
+    picker.bad_count = 0;
+}
+
+int picker_next(picker_rec& picker, int thread) {
+    for (;;) {
+        if (picker.stage != STAGE_NONE) {
+            while (picker.next_index < picker.list.size) {
+                int m = picker.list.move[picker.next_index++];
+                picker.value = HISTORY_ONE;
+                if (passes(picker, m, thread)) return m;
+            }
+        }
+        int code = stage_sequence[picker.stage_index++];
+        if (code == STAGE_SORTED) {
+            // The search filled the list before the first call.
+            picker.stage = STAGE_SORTED;
+            continue;
+        }
+        if (!run_stage(picker, code, thread)) return 0;
+    }
+}
+
+void history_reward(int thread, int ply, int move, int depth, const board_rec& board) {
+    history_rec& h = histories[thread];
+    uint16_t* killers = h.killers[ply];
+    if (killers[0] != move) {
+        killers[1] = killers[0];
+        killers[0] = static_cast<uint16_t>(move);
+    }
+    int index = history_index(board, move);
+    int score = h.score[index] + depth * depth; // at most 16383 + 63 * 63: fits
+    h.score[index] = static_cast<uint16_t>(score);
+    if (score >= HISTORY_ONE)
+        for (int i = 0; i < HISTORY_SIZE; i++) h.score[i] = static_cast<uint16_t>((h.score[i] + 1) >> 1);
+}
+
+void history_tries_hits(int thread, int best, const uint16_t* played, int count, const board_rec& board) {
+    history_rec& h = histories[thread];
+    for (int i = 0; i < count; i++) {
+        int m = played[i];
+        if (m == best || move_is_tactical(board, m)) continue;
+        int index = history_index(board, m);
+        if (++h.tries[index] >= HISTORY_ONE) halve_pair(h.hits[index], h.tries[index]);
+    }
+    int index = history_index(board, best);
+    h.hits[index]++;
+    if (++h.tries[index] >= HISTORY_ONE) halve_pair(h.hits[index], h.tries[index]);
+}

@@ -1,0 +1,94 @@
+// The staged move picker of the full-width search, and the per-thread killer
+// and history tables that order its quiet moves.
+//
+// A node asks picker_next for one legal move at a time; each stage is generated
+// only when the previous ones are used up, so an early cut-off saves the later
+// generation work. Stages run in the order of a sequence in stage_sequence,
+// entered at one of the SEQ_* points: hash move, good captures, killers, quiet
+// moves by history, then the captures deferred as losing. A node in check fills
+// and sorts its own evasion list and starts at SEQ_IN_CHECK, which returns that
+// list as it is. Every move returned is legal; none is returned twice.
+//
+// The killer and history tables belong to one search thread each, are cleared
+// at the start of its search (history_clear) and are touched only by it.
+#pragma once
+
+#include "board/board.h"
+#include "board/movegen.h"
+#include "shell/records.h"
+
+#include <cstdint>
+
+// Stage codes.
+constexpr int STAGE_NONE = 0;
+constexpr int STAGE_SORTED = 1;   // the list the search filled and sorted
+constexpr int STAGE_HASH = 2;
+constexpr int STAGE_CAPTURES = 3; // captures and promotions that do not lose
+constexpr int STAGE_LOSING = 4;   // the captures deferred by STAGE_CAPTURES
+constexpr int STAGE_KILLERS = 5;
+constexpr int STAGE_QUIETS = 6;
+constexpr int STAGE_Q_EVASIONS = 7; // the quiescence search's own stages
+constexpr int STAGE_Q_CAPTURES = 8;
+constexpr int STAGE_Q_CHECKS = 9;
+constexpr int STAGE_END = 10;
+
+// Entry points of stage_sequence.
+constexpr int SEQ_IN_CHECK = 0;
+constexpr int SEQ_NORMAL = 2;
+constexpr int SEQ_Q_EVASIONS = 8;
+constexpr int SEQ_Q_CHECKS = 10;
+constexpr int SEQ_Q_CAPTURES = 13;
+constexpr int STAGE_SEQUENCE_SIZE = 256;
+
+constexpr int HISTORY_SIZE = KIND_COUNT * PLAYING_SQUARES;
+constexpr int HISTORY_ONE = 16384;         // hits/tries ratio 1, and the score ceiling
+constexpr int QUIET_ORDER_OFFSET = -24000; // quiet moves order below good captures
+constexpr int KILLER_HEIGHTS = 256;
+
+extern const int stage_sequence[STAGE_SEQUENCE_SIZE];
+
+struct picker_rec {
+    int hash_move;
+    int first_killer, second_killer;
+    int stage_index; // next entry of stage_sequence
+    int stage;       // the stage whose list is being returned
+    int next_index;  // next index in list
+    int value;       // history value of the move just returned (HISTORY_ONE unless quiet)
+    board_rec* board;
+    move_list list;
+    int bad_count;
+    uint16_t bad_moves[MAX_MOVES];
+};
+
+struct alignas(64) history_rec {
+    uint16_t killers[KILLER_HEIGHTS][2];
+    uint16_t score[HISTORY_SIZE];
+    uint16_t hits[HISTORY_SIZE];
+    uint16_t tries[HISTORY_SIZE];
+};
+
+extern history_rec histories[MAX_THREADS];
+
+// Killers and scores 0, hits and tries 1.
+void history_clear(int thread);
+// History index of a move: the moving man's 12-kind index and the destination.
+inline int history_index(const board_rec& board, int move) {
+    return kind_index[board.square[move_from(move)]] * PLAYING_SQUARES + move_to_index(move);
+}
+// A move is tactical when it captures, promotes or takes en passant.
+inline bool move_is_tactical(const board_rec& board, int move) {
+    return board.square[move_to(move)] != EMPTY || (move & MOVE_PROMOTION) != 0;
+}
+
+// Prepares a picker for board at the sequence entry. For SEQ_IN_CHECK the caller
+// then fills (and sorts) list itself.
+void picker_start(picker_rec& picker, board_rec& board, int hash_move, int first_killer,
+                  int second_killer, int entry);
+// The next legal move, or 0 when the sequence is exhausted.
+int picker_next(picker_rec& picker, int thread);
+// A quiet move raised alpha at height ply: it becomes the first killer and its
+// score grows by depth squared. board is the node's position.
+void history_reward(int thread, int ply, int move, int depth, const board_rec& board);
+// A quiet move cut off after played[0..count-1] (the cut-off move among them):
+// the other quiet moves are counted as tries, the cut-off move as a hit and a try.
+void history_tries_hits(int thread, int best, const uint16_t* played, int count, const board_rec& board);

@@ -1,0 +1,25 @@
+// Threads, the report lock and the helpers' wake-up semaphores, behind plain
+// functions so that no other module includes the system's thread headers.
+//
+// Threads are started detached: the process ends through platform_exit while
+// they may still run, and no thread object is ever destroyed or joined. A
+// semaphore counts its posts, so a post that comes before the wait is never lost.
+#pragma once
+
+struct platform_lock;
+struct platform_semaphore;
+
+// A new lock, never freed.
+platform_lock* platform_lock_create();
+void platform_lock_enter(platform_lock* lock);
+void platform_lock_leave(platform_lock* lock);
+
+// A new semaphore with count 0, never freed.
+platform_semaphore* platform_semaphore_create();
+void platform_semaphore_post(platform_semaphore* semaphore);
+void platform_semaphore_wait(platform_semaphore* semaphore);
+
+// Starts routine(argument) on a new detached thread with the default stack.
+void platform_thread_start(void (*routine)(int), int argument);
+// Lets other threads run (in waiting loops).
+void platform_yield();

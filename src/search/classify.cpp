@@ -1,0 +1,120 @@
+#include "search/classify.h"
+
+#include "board/attack.h"
+#include "board/move.h"
+#include "board/picker.h"
+
+namespace {
+
+constexpr int COLOUR_BITS = WHITE_FLAG | BLACK_FLAG;
+
+bool path_is_empty(const board_rec& board, int from, int to) {
+    int step = attack_step(to - from);
+    for (int sq = from + step; sq != to; sq += step)
+        if (board.square[sq] != EMPTY) return false;
+    return true;
+}
+
+bool special_move_gives_check(board_rec& board, int move) {
+    undo_rec undo;
+    make_move(board, move, undo);
+    bool check = square_attacked_by(board, king_square(board, board.turn), board.turn ^ 1);
+    unmake_move(board, move, undo);
+    return check;
+}
+
+// The pair of piece counts (kings included) of a nearly bare endgame.
+bool near_bare_piece_counts(const board_rec& board) {
+    int a = board.piece_count[WHITE], b = board.piece_count[BLACK];
+    return (a == 1 && b == 2) || (a == 2 && b == 1) || (a == 3 && b == 2) || (a == 2 && b == 3);
+}
+
+} // namespace
+
+bool move_gives_check(board_rec& board, int move) {
+    if (move_kind(move) != MOVE_NORMAL) return special_move_gives_check(board, move);
+    int me = board.turn;
+    int king = king_square(board, me ^ 1);
+    int from = move_from(move), to = move_to(move);
+    int code = board.square[from];
+    if ((attack_flags(king - to) & code & ~COLOUR_BITS) != 0 &&
+        (!is_slider(code) || path_is_empty(board, to, king)))
+        return true;
+    int d = line_step(king - from);
+    if (d == 0) return false;
+    int sq = from + d;
+    while (board.square[sq] == EMPTY) sq += d;
+    if (sq != king) return false;
+    sq = from - d;
+    while (board.square[sq] == EMPTY) sq -= d;
+    int behind = board.square[sq];
+    return is_colour(behind, me) && (behind & slider_flags(d)) != 0 && line_step(king - to) != d;
+}
+
+bool pushes_passed_pawn(const board_rec& board, int move) {
+    int from = move_from(move), to = move_to(move);
+    if (!is_pawn(board.square[from])) return false;
+    int me = board.turn, them = me ^ 1;
+    int ahead = set8_above[relative_row(square_row(to), me)];
+    int f = square_file(to);
+    if ((board.pawn_file_bits[me][f] & ahead) != 0) return false;
+    for (int file = f - 1; file <= f + 1; file++)
+        if ((set8_mirror[board.pawn_file_bits[them][file]] & ahead) != 0) return false;
+    return true;
+}
+
+bool capture_not_losing(int move, const board_rec& board) {
+    int kind = move_kind(move);
+    if (kind == MOVE_EN_PASSANT) return true;
+    if (kind == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN) return false;
+    int victim = board.square[move_to(move)];
+    if (victim != EMPTY) {
+        if (kind == MOVE_PROMOTION) return true;
+        if (piece_value[victim] >= piece_value[board.square[move_from(move)]]) return true;
+    }
+    return exchange_eval(move, board) >= 0;
+}
+
+int capture_order_score(int move, const board_rec& board) {
+    if (move_kind(move) == MOVE_EN_PASSANT) return EN_PASSANT_CAPTURE_ORDER;
+    int victim = board.square[move_to(move)];
+    int base = victim != EMPTY ? 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5
+                               : type_index[promote_code(move)] - 5;
+    if (move_kind(move) == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN)
+        return base + BAD_CAPTURE_PENALTY;
+    return base + (capture_not_losing(move, board) ? GOOD_CAPTURE_BONUS : BAD_CAPTURE_PENALTY);
+}
+
+void score_move_list(move_list& list, board_rec& board, int height, int table_move, int thread) {
+    if (list.size < 2) return;
+    const history_rec& h = histories[thread];
+    for (int i = 0; i < list.size; i++) {
+        int m = list.move[i];
+        int value;
+        if (m == table_move) value = TABLE_MOVE_ORDER;
+        else if (move_is_tactical(board, m)) value = capture_order_score(m, board);
+        else if (m == h.killers[height][0]) value = FIRST_KILLER_ORDER;
+        else if (m == h.killers[height][1]) value = SECOND_KILLER_ORDER;
+        else value = h.score[history_index(board, m)] + QUIET_ORDER_OFFSET;
+        list.value[i] = static_cast<int16_t>(value);
+    }
+}
+
+int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, int,
+                   bool capture_extended, int, bool* capture_extended_child) {
+    *capture_extended_child = false;
+    int victim = board.square[move_to(move)];
+    if (in_pv && victim != EMPTY && !is_pawn(victim) && near_bare_piece_counts(board)) return depth;
+    if (single_reply) return depth;
+    if (move_gives_check(board, move)) {
+        if (in_pv) return depth;
+        return exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR ? depth : depth - 1;
+    }
+    if (!in_pv) return depth - 1;
+    if (pushes_passed_pawn(board, move)) return depth;
+    if (victim != EMPTY && !capture_extended && exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR) {
+        *capture_extended_child = true;
+        return depth;
+    }
+    return depth - 1;
+}

@@ -1,0 +1,197 @@
+// The quiescence search: captures and promotions (and, near the horizon, quiet
+// checks) until the position is quiet, standing pat on the static evaluation;
+// every evasion when in check. No table, no killers, no history.
+#include "board/attack.h"
+#include "board/move.h"
+#include "board/picker.h"
+#include "eval/eval.h"
+#include "search/classify.h"
+#include "search/search.h"
+#include "search/values.h"
+
+namespace {
+
+constexpr int QUIET_EVASION_ORDER = -24000;
+constexpr int DELTA_EN_PASSANT_GAIN = PAWN_VALUE;
+constexpr int DELTA_PROMOTION_GAIN = 900;
+constexpr int DRAW_MEN = 4; // the material recogniser knows positions up to this many men
+
+const int corner_squares[4] = {A1, H1, A8, H8};
+
+int order_value(const board_rec& board, int move) {
+    if (move_kind(move) == MOVE_EN_PASSANT) return 5;
+    int victim = board.square[move_to(move)];
+    if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
+    if (move_kind(move) == MOVE_PROMOTION) return type_index[promote_code(move)] - 5;
+    return QUIET_EVASION_ORDER;
+}
+
+void order(move_list& list, const board_rec& board) {
+    if (list.size < 2) return;
+    for (int i = 0; i < list.size; i++) list.value[i] = static_cast<int16_t>(order_value(board, list.move[i]));
+    move_list_sort(list);
+}
+
+bool is_legal(board_rec& board, int move) {
+    int me = board.turn;
+    if (move_kind(move) == MOVE_EN_PASSANT) {
+        undo_rec undo;
+        make_move(board, move, undo);
+        bool attacked = square_attacked_by(board, king_square(board, me), me ^ 1);
+        unmake_move(board, move, undo);
+        return !attacked;
+    }
+    if (move_from(move) == king_square(board, me)) return !square_attacked_by(board, move_to(move), me ^ 1);
+    return keeps_king_safe(board, move);
+}
+
+// A bare king in a corner with every neighbour square occupied by its own men or
+// attacked: stalemate (the node is not in check).
+bool bare_king_stalemated(const board_rec& board) {
+    int me = board.turn;
+    if (board.pawn_count[me] != 0 || board.piece_count[me] != 1) return false;
+    int king = king_square(board, me);
+    bool corner = false;
+    for (int sq : corner_squares) corner |= sq == king;
+    if (!corner) return false;
+    for (const int* step = king_steps; *step != 0; step++) {
+        int sq = king + *step;
+        int code = board.square[sq];
+        if (code == OFF_BOARD || is_colour(code, me)) continue;
+        if (!square_attacked_by(board, sq, me ^ 1)) return false;
+    }
+    return true;
+}
+
+bool delta_exempt(board_rec& board, int move) {
+    int me = board.turn;
+    int from = move_from(move), to = move_to(move);
+    int victim = board.square[to];
+    int to_row = relative_row(square_row(to), me);
+    if (is_pawn(board.square[from]) && (to_row == ROW_SEVENTH || to_row == ROW_EIGHTH)) return true;
+    if (victim != EMPTY && type_index[victim] == QUEEN_TYPE) return true;
+    if (victim != EMPTY && is_pawn(victim) && (to_row == ROW_FIRST || to_row == ROW_SECOND)) return true;
+    return move_gives_check(board, move);
+}
+
+int delta_gain(const board_rec& board, int move) {
+    if (move_kind(move) == MOVE_EN_PASSANT) return DELTA_EN_PASSANT_GAIN;
+    int to = move_to(move);
+    int victim = board.square[to];
+    int gain = 0;
+    if (victim != EMPTY) {
+        int v = piece_value[victim];
+        gain = v;
+        if (square_attacked_by(board, to, board.turn ^ 1)) {
+            int trade = v - piece_value[board.square[move_from(move)]];
+            gain = trade > v / 2 ? trade : v / 2;
+        }
+    }
+    if (move_kind(move) == MOVE_PROMOTION) gain += DELTA_PROMOTION_GAIN;
+    return gain;
+}
+
+void add_checking_castles(move_list& list, board_rec& board) {
+    move_list castles;
+    castles.size = 0;
+    generate_castles(castles, board);
+    for (int i = 0; i < castles.size; i++) add_if_checking(list, castles.move[i], board);
+}
+
+bool is_under_promotion(int move) {
+    return move_kind(move) == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN;
+}
+
+} // namespace
+
+int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int thread) {
+    const bool null_window = beta == alpha + 1;
+    count_node(thread);
+    line[0] = 0;
+    thread_slot& slot = thread_slots[thread];
+    if (height > slot.seldepth) slot.seldepth = height;
+
+    if (is_rule_draw(board)) return DRAW_VALUE;
+    if (board.piece_total <= DRAW_MEN && recognize_draw(board, thread)) return DRAW_VALUE;
+
+    if (height - (MATE_VALUE - 2) > alpha) {
+        int bound = is_checkmated(board) ? height - MATE_VALUE : height - (MATE_VALUE - 2);
+        if (bound > alpha) {
+            alpha = bound;
+            if (alpha >= beta) return alpha;
+        }
+    }
+    if (MATE_VALUE - 1 - height < beta) {
+        beta = MATE_VALUE - 1 - height;
+        if (beta <= alpha) return beta;
+    }
+
+    attack_rec checkers;
+    find_checkers(board, checkers);
+    const bool in_check = checkers.count > 0;
+    const int effective_depth = in_check ? depth + 1 : depth;
+    if (height >= MAX_HEIGHT) return evaluate(board, alpha, beta, thread);
+
+    const search_settings_rec& settings = search_settings[thread];
+    int best = SCORE_UNSET;
+    int opt = SCORE_LIMIT;
+    if (!in_check) {
+        if (bare_king_stalemated(board)) return DRAW_VALUE;
+        int e = evaluate(board, alpha, beta, thread);
+        best = e;
+        if (e > alpha) {
+            alpha = e;
+            if (e >= beta) return e;
+        }
+        if (settings.delta_pruning) opt = e + settings.delta_margin;
+    }
+    const bool delta = settings.delta_pruning && null_window && !in_check;
+
+    int entry = in_check ? SEQ_Q_EVASIONS
+                         : (effective_depth >= settings.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
+    uint16_t child[MAX_LINE_MOVES];
+    move_list list;
+    for (int stage; (stage = stage_sequence[entry]) != STAGE_END; entry++) {
+        list.size = 0;
+        if (stage == STAGE_Q_EVASIONS) {
+            generate_evasions(list, board, checkers, false, false);
+            order(list, board);
+        } else if (stage == STAGE_Q_CAPTURES) {
+            generate_captures(list, board);
+            if (board.en_passant_square != NO_SQUARE) generate_ep_captures(list, board);
+            order(list, board);
+        } else {
+            generate_quiet_checks(list, board);
+            add_checking_castles(list, board);
+        }
+        for (int i = 0; i < list.size; i++) {
+            int m = list.move[i];
+            if (stage == STAGE_Q_CAPTURES && (is_under_promotion(m) || !capture_not_losing(m, board))) continue;
+            if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
+            if (!is_legal(board, m)) continue;
+            if (delta && !delta_exempt(board, m)) {
+                int reach = opt + delta_gain(board, m);
+                if (reach <= alpha) {
+                    if (reach > best) {
+                        best = reach;
+                        line[0] = 0;
+                    }
+                    continue;
+                }
+            }
+            undo_rec undo;
+            make_move(board, m, undo);
+            int v = -quiesce(board, -beta, -alpha, effective_depth - 1, height + 1, child, thread);
+            unmake_move(board, m, undo);
+            if (v > best) {
+                line_join(line, m, child);
+                best = v;
+                if (v > alpha) {
+                    if (v >= beta) return v;
+                    alpha = v;
+                }
+            }
+        }
+    }
+    return best != SCORE_UNSET ? best : height - MATE_VALUE;
+}

@@ -1,0 +1,324 @@
+// The full-width search: fail-soft principal-variation alpha-beta with rule
+// draws, bitbases, mate-distance bounds, the transposition table, null move
+// with verification, razoring, internal iterative deepening, extensions,
+// history pruning, futility pruning and history reductions.
+#include "board/attack.h"
+#include "board/move.h"
+#include "board/picker.h"
+#include "egbb/egbb.h"
+#include "eval/eval.h"
+#include "search/classify.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "search/values.h"
+
+namespace {
+
+constexpr int BITBASE_MEN = 5;
+constexpr int DRAW_MEN = 4;
+constexpr int NULL_MOVE_MIN_DEPTH = 2;
+constexpr int IID_MIN_DEPTH = 3;
+constexpr int REDUCTION_MIN_PLAYED = 3;
+constexpr int REDUCTION_MIN_DEPTH = 3;
+constexpr int PV_REDUCTION_MIN_PLAYED = 6;
+constexpr int VERIFY_ENDGAME_MEN = 3; // pieces (king included) up to which the endgame verifies
+constexpr int FUTILITY_ODD_DEPTH_EXTRA = 100;
+
+bool is_scout(int kind) { return kind != NODE_PV; }
+
+void update_seldepth(int thread, int height) {
+    thread_slot& slot = thread_slots[thread];
+    if (height > slot.seldepth) slot.seldepth = height;
+}
+
+// Bitbase values and material draws; true with *value when the node is decided.
+bool endgame_value(board_rec& board, int height, int thread, int* value) {
+    int men = board.piece_total;
+    if (bitbases_loaded && men <= BITBASE_MEN) {
+        int limit = 2 * thread_slots[thread].iteration_depth / 3;
+        if (men == BITBASE_MEN && height > limit) return false;
+        bool probe = height >= limit || board.capture_square != NO_SQUARE || is_pawn(board.last_moved_piece);
+        int stored;
+        if (probe && bitbases_probe(board, &stored)) {
+            *value = score_from_table(stored, height);
+            return true;
+        }
+    }
+    if (men <= DRAW_MEN && recognize_draw(board, thread)) {
+        *value = DRAW_VALUE;
+        return true;
+    }
+    return false;
+}
+
+// The cut-off a table slot gives in a scout node, if any.
+bool table_cutoff(const tt_entry& e, int depth, int alpha, int beta, int height, int* value) {
+    if (!e.found) return false;
+    int bound = e.bound;
+    if (e.depth < depth) {
+        // A mate bound stays valid at any depth.
+        if (e.value < -MATE_FLOOR && (bound & BOUND_UPPER)) bound = BOUND_UPPER;
+        else if (e.value > MATE_FLOOR && (bound & BOUND_LOWER)) bound = BOUND_LOWER;
+        else return false;
+    }
+    int v = score_from_table(e.value, height);
+    if (bound == BOUND_EXACT || ((bound & BOUND_LOWER) && v >= beta) || ((bound & BOUND_UPPER) && v <= alpha)) {
+        *value = v;
+        return true;
+    }
+    return false;
+}
+
+void store(const board_rec& board, int best, int best_move, int depth, int height, int old_alpha, int beta,
+           int thread) {
+    int bound = (best > old_alpha ? BOUND_LOWER : 0) + (best < beta ? BOUND_UPPER : 0);
+    tt_save(board.key, best_move, depth, score_to_table(best, height), bound, thread);
+}
+
+void bookkeeping(int thread, int height, int best_move, int depth, int best, int beta, const uint16_t* played,
+                 int count, const board_rec& board) {
+    if (best_move == 0 || move_is_tactical(board, best_move)) return;
+    history_reward(thread, height, best_move, depth, board);
+    if (best >= beta) history_tries_hits(thread, best_move, played, count, board);
+}
+
+int history_limit(int threshold, int depth) { return 2 * threshold / ((depth + 1) & ~1); }
+
+int futility_margin(const search_settings_rec& s, int depth) {
+    if (depth == 1) return s.futility_margin;
+    return s.extended_futility_margin + FUTILITY_ODD_DEPTH_EXTRA * (depth % 2);
+}
+
+bool attacked_and_undefended(const board_rec& board, int move) {
+    int to = move_to(move);
+    int me = board.turn;
+    return square_attacked_by(board, to, me ^ 1) && !square_attacked_by(board, to, me);
+}
+
+void start_picker(picker_rec& picker, board_rec& board, int table_move, int height, int thread) {
+    const uint16_t* killers = histories[thread].killers[height];
+    picker_start(picker, board, table_move, killers[0], killers[1], SEQ_NORMAL);
+}
+
+} // namespace
+
+int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int kind,
+                bool capture_extended, int thread) {
+    search_settings_rec& settings = search_settings[thread];
+    if (depth <= 0) {
+        settings.check_floor = kind == NODE_PV ? -settings.check_plies : 1 - settings.check_plies;
+        return quiesce(board, alpha, beta, 0, height, line, thread);
+    }
+    count_node(thread);
+    line[0] = 0;
+    update_seldepth(thread, height);
+
+    if (is_rule_draw(board)) return DRAW_VALUE;
+    int decided;
+    if (endgame_value(board, height, thread, &decided)) return decided;
+
+    if (height - (MATE_VALUE - 2) > alpha) {
+        int bound = is_checkmated(board) ? height - MATE_VALUE : height - (MATE_VALUE - 2);
+        if (bound > alpha) {
+            alpha = bound;
+            if (alpha >= beta) return alpha;
+        }
+    }
+    if (MATE_VALUE - 1 - height < beta) {
+        beta = MATE_VALUE - 1 - height;
+        if (beta <= alpha) return beta;
+    }
+
+    tt_entry slot = tt_lookup(board.key);
+    int table_move = slot.found ? slot.move : 0;
+    if (is_scout(kind) && table_cutoff(slot, depth, alpha, beta, height, &decided)) return decided;
+
+    if (height >= MAX_HEIGHT) return evaluate(board, alpha, beta, thread);
+
+    const int old_alpha = alpha;
+    attack_rec checkers;
+    find_checkers(board, checkers);
+    const bool in_check = checkers.count > 0;
+    const int me = board.turn;
+    uint16_t child[MAX_LINE_MOVES];
+    undo_rec undo;
+
+    // Null move, with a verification search of its cut-off.
+    const int r = settings.null_move_reduction;
+    bool null_tried = false;
+    if (settings.null_move_enabled && depth >= NULL_MOVE_MIN_DEPTH && is_scout(kind) && !in_check &&
+        beta >= -MATE_FLOOR && beta <= MATE_FLOOR && board.piece_count[me] >= 2 &&
+        (!settings.null_move_fail_high_only || depth <= r + 1 || evaluate(board, alpha, beta, thread) >= beta)) {
+        null_tried = true;
+        make_null_move(board, undo);
+        tt_prefetch(board.key);
+        int v = -search_node(board, -beta, -beta + 1, depth - r - 1, height + 1, child, -kind, false, thread);
+        unmake_null_move(board, undo);
+        if (v >= beta) {
+            bool verify = settings.verify_enabled && depth > settings.verify_reduction &&
+                          !(settings.verify_endgame_only && board.piece_count[me] > VERIFY_ENDGAME_MEN);
+            if (!verify) {
+                int value = v < MATE_FLOOR ? v : MATE_FLOOR;
+                store(board, value, 0, depth, height, old_alpha, beta, thread);
+                return value;
+            }
+            int best_move = 0;
+            int w = search_verification(board, alpha, beta, depth - settings.verify_reduction, height, line,
+                                        table_move, &best_move, thread);
+            if (w >= beta) {
+                uint16_t played[1] = {static_cast<uint16_t>(best_move)};
+                bookkeeping(thread, height, best_move, depth, w, beta, played, 1, board);
+                store(board, w, best_move, depth, height, old_alpha, beta, thread);
+                return w;
+            }
+        }
+    }
+
+    // Razoring, where the null move cannot look.
+    if (!null_tried && (!settings.null_move_enabled || depth < NULL_MOVE_MIN_DEPTH) && is_scout(kind) &&
+        depth <= RAZOR_MAX_DEPTH) {
+        int e = evaluate(board, alpha, beta, thread);
+        if (e < beta - RAZOR_MARGIN) {
+            int q = quiesce(board, alpha, beta, 0, height, line, thread);
+            if (q < beta) return q;
+        }
+    }
+
+    // Internal iterative deepening finds a first move for a PV node.
+    if (kind == NODE_PV && depth >= IID_MIN_DEPTH && table_move == 0) {
+        int d = depth - 2 < depth / 2 ? depth - 2 : depth / 2;
+        int v = search_node(board, alpha, beta, d, height, child, NODE_PV, false, thread);
+        if (v <= alpha) search_node(board, -SCORE_LIMIT, beta, d, height, child, NODE_PV, false, thread);
+        table_move = child[0];
+    }
+
+    picker_rec picker;
+    bool single_reply = false;
+    if (in_check) {
+        const uint16_t* killers = histories[thread].killers[height];
+        picker_start(picker, board, table_move, killers[0], killers[1], SEQ_IN_CHECK);
+        generate_evasions(picker.list, board, checkers, true, false);
+        single_reply = picker.list.size == 1;
+        if (picker.list.size >= 2) {
+            score_move_list(picker.list, board, height, table_move, thread);
+            move_list_sort(picker.list);
+        }
+    } else {
+        start_picker(picker, board, table_move, height, thread);
+    }
+
+    int best = SCORE_UNSET;
+    int best_move = 0;
+    int played = 0;
+    int opt = SCORE_LIMIT;
+    bool tactical_run = true;
+    uint16_t searched[MAX_MOVES];
+    const bool pv = kind == NODE_PV;
+    for (int m; (m = picker_next(picker, thread)) != 0;) {
+        const int hist = picker.value;
+        bool child_extended = false;
+        int nd = extended_depth(depth, m, board, single_reply, pv, height, capture_extended, thread, &child_extended);
+        const bool extended = nd == depth;
+        bool reduced = false;
+        if (!in_check) {
+            bool reduction_test = false;
+            if (depth > HISTORY_PRUNING_MAX_DEPTH || pv) {
+                reduction_test = settings.history_pruning && !extended;
+            } else if (!extended) {
+                const bool passer = pushes_passed_pawn(board, m);
+                if (hist < history_limit(settings.history_threshold, depth) && played >= depth + 1 && !passer)
+                    continue;
+                if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH && !move_is_tactical(board, m) &&
+                    !passer) {
+                    if (opt == SCORE_LIMIT) opt = evaluate(board, alpha, beta, thread) + futility_margin(settings, depth);
+                    if (opt <= alpha) {
+                        if (opt > best) {
+                            best = opt;
+                            line[0] = 0;
+                        }
+                        continue;
+                    }
+                }
+                reduction_test = settings.history_pruning;
+            }
+            if (reduction_test && played >= REDUCTION_MIN_PLAYED && depth >= REDUCTION_MIN_DEPTH &&
+                !pushes_passed_pawn(board, m)) {
+                const bool tactical = move_is_tactical(board, m);
+                if (!tactical) tactical_run = false;
+                if (!(tactical && tactical_run)) {
+                    if (!pv || played >= PV_REDUCTION_MIN_PLAYED) {
+                        nd--;
+                        reduced = true;
+                    }
+                    if (attacked_and_undefended(board, m) && !capture_not_losing(m, board)) {
+                        nd--;
+                        reduced = true;
+                    }
+                }
+            }
+        }
+
+        make_move(board, m, undo);
+        tt_prefetch(board.key);
+        int v;
+        if (pv && best == SCORE_UNSET) {
+            v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV, child_extended, thread);
+        } else if (pv) {
+            v = -search_node(board, -alpha - 1, -alpha, nd, height + 1, child, NODE_CUT, child_extended, thread);
+            if (v > alpha)
+                v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV, child_extended, thread);
+        } else {
+            v = -search_node(board, -beta, -alpha, nd, height + 1, child, -kind, child_extended, thread);
+        }
+        if (reduced && v >= beta)
+            v = -search_node(board, -beta, -alpha, nd + 1, height + 1, child, -kind, child_extended, thread);
+        unmake_move(board, m, undo);
+        searched[played++] = static_cast<uint16_t>(m);
+
+        if (v > best) {
+            line_join(line, m, child);
+            best = v;
+            if (v > alpha) {
+                alpha = v;
+                best_move = m;
+                if (v >= beta) break;
+            }
+        }
+        if (kind == NODE_CUT) kind = NODE_ALL;
+    }
+
+    if (best == SCORE_UNSET) return in_check ? height - MATE_VALUE : DRAW_VALUE;
+    bookkeeping(thread, height, best_move, depth, best, beta, searched, played, board);
+    store(board, best, best_move, depth, height, old_alpha, beta, thread);
+    return best;
+}
+
+int search_verification(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
+                        int table_move, int* best_move, int thread) {
+    count_node(thread);
+    line[0] = 0;
+    update_seldepth(thread, height);
+    *best_move = 0;
+    picker_rec picker;
+    start_picker(picker, board, table_move, height, thread);
+    uint16_t child[MAX_LINE_MOVES];
+    undo_rec undo;
+    int best = SCORE_UNSET;
+    for (int m; (m = picker_next(picker, thread)) != 0;) {
+        bool child_extended = false;
+        int nd = extended_depth(depth, m, board, false, false, height, false, thread, &child_extended);
+        make_move(board, m, undo);
+        int v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_ALL, child_extended, thread);
+        unmake_move(board, m, undo);
+        if (v > best) {
+            best = v;
+            line_join(line, m, child);
+            if (v > alpha) {
+                alpha = v;
+                *best_move = m;
+                if (v >= beta) return v;
+            }
+        }
+    }
+    return best == SCORE_UNSET ? DRAW_VALUE : best;
+}

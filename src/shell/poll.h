@@ -1,0 +1,19 @@
+// Input polling during a search. The search runs in the main thread, so every
+// POLL_INTERVAL nodes each thread polls: thread 0 sends the once-a-second
+// statistics, executes every command waiting on standard input through the
+// ordinary command_step, and applies the in-search stop rules; a helper only
+// looks at its stop flag. A poll that ends the search throws search_abandoned,
+// which run_thread_search catches.
+#pragma once
+
+// False while a search runs without a command loop (the bench): thread 0's
+// poll then reads no input.
+extern bool poll_reads_input;
+
+// The poll of thread t; returns, or abandons the thread's search.
+void search_poll(int t);
+// True when input is waiting (a read would not block); a failed or hung-up input
+// counts as waiting, so that the read meets the end of input.
+bool stdin_has_input();
+// Leaves thread t's search at once, back to run_thread_search.
+[[noreturn]] void abandon_search(int t);

@@ -1,0 +1,224 @@
+// Playing under the protocol: time limits, infinite and ponder searches with
+// "stop" and "ponderhit", commands during a search, the ways the process ends
+// during a search, and several search threads. Every wait has a timeout.
+// Tests named *Concurrent* run several search threads and also run under
+// ThreadSanitizer.
+#include "engine_process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr int LONG_WAIT_MS = 60000;
+const char* const middlegame = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
+
+void prepare(engine_process& engine, int threads = 1) {
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Number of Threads value " + std::to_string(threads));
+    engine.sync();
+}
+
+int elapsed_ms(clock_type::time_point since) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - since).count());
+}
+
+int count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+// Depth of the last iteration summary ("info depth D seldepth ...").
+int last_completed_depth(const std::vector<std::string>& lines) {
+    int depth = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> w = split_words(line);
+        if (w.size() > 4 && w[1] == "depth" && w[3] == "seldepth") depth = std::stoi(w[2]);
+    }
+    return depth;
+}
+
+} // namespace
+
+TEST(GoProtocol, MovetimeIsKept) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("position fen " + std::string(middlegame));
+    clock_type::time_point start = clock_type::now();
+    engine.send("go movetime 300");
+    std::vector<std::string> lines = engine.read_until("bestmove", 5000);
+    int ms = elapsed_ms(start);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GE(ms, 250);
+    EXPECT_LT(ms, 1200);
+}
+
+TEST(GoProtocol, ClockBudgetAnswersWellWithinTheClock) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("position fen " + std::string(middlegame));
+    clock_type::time_point start = clock_type::now();
+    engine.send("go wtime 3000 btime 3000 winc 0 binc 0");
+    ASSERT_FALSE(engine.read_until("bestmove", 5000).empty());
+    EXPECT_LT(elapsed_ms(start), 1500);
+}
+
+TEST(GoProtocol, InfiniteRunsUntilStop) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("position fen " + std::string(middlegame));
+    engine.send("go infinite");
+    EXPECT_EQ(count_prefix(engine.read_for(1500), "bestmove"), 0);
+    engine.send("isready");
+    clock_type::time_point start = clock_type::now();
+    EXPECT_FALSE(engine.read_until("readyok", 1000).empty()) << "isready is answered during a search";
+    EXPECT_LT(elapsed_ms(start), 1000);
+    engine.send("stop");
+    std::vector<std::string> lines = engine.read_until("bestmove", 2000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(count_prefix(engine.read_for(300), "bestmove"), 0);
+}
+
+TEST(GoProtocol, StopInTheFirstIterationStillGivesAMove) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.send("stop");
+    std::vector<std::string> lines = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back(), "bestmove 0000");
+    EXPECT_GE(last_completed_depth(lines), 1);
+}
+
+TEST(GoProtocol, FinishedInfiniteSearchHoldsItsMoveUntilStop) {
+    engine_process engine;
+    prepare(engine);
+    // One legal move, and a mate right after: every iteration is tiny, so the
+    // search reaches its last depth at once.
+    engine.send("position fen 8/8/7P/8/8/1k6/2q5/K7 w - - 0 1");
+    engine.send("go infinite");
+    std::vector<std::string> lines = engine.read_for(3000);
+    EXPECT_EQ(last_completed_depth(lines), 63);
+    EXPECT_EQ(count_prefix(lines, "bestmove"), 0);
+    // Commands that need a free engine are dropped while the move is pending.
+    engine.send("position startpos");
+    engine.send("go depth 1");
+    EXPECT_EQ(count_prefix(engine.read_for(300), "bestmove"), 0);
+    engine.send("stop");
+    lines = engine.read_until("bestmove", 2000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove h6h7", 0), 0u) << "the held move of the first position";
+    EXPECT_EQ(count_prefix(engine.read_for(300), "bestmove"), 0);
+}
+
+TEST(GoProtocol, PonderhitSwitchesToTheClock) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("position fen " + std::string(middlegame));
+    engine.send("go ponder wtime 2000 btime 2000");
+    EXPECT_EQ(count_prefix(engine.read_for(1000), "bestmove"), 0);
+    clock_type::time_point start = clock_type::now();
+    engine.send("ponderhit");
+    // The pondering second counts against the budget: the move comes at once.
+    ASSERT_FALSE(engine.read_until("bestmove", 3000).empty());
+    EXPECT_LT(elapsed_ms(start), 1000);
+}
+
+TEST(GoProtocol, PositionAndGoDuringASearchAreDropped) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.read_for(300);
+    // A position with a single legal move: it would show if it were searched.
+    engine.send("position fen 8/8/7P/8/8/1k6/2q5/K7 w - - 0 1");
+    engine.send("go depth 1");
+    engine.send("setoption name MultiPV value 4");
+    engine.send("stop");
+    std::vector<std::string> lines = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(count_prefix(engine.read_for(500), "bestmove"), 0) << "the go was not queued";
+    // The old position, with one line only.
+    engine.send("go depth 2");
+    lines = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().rfind("bestmove h6h7", 0), 0u);
+    EXPECT_EQ(count_prefix(lines, "info multipv 2"), 0);
+}
+
+TEST(GoProtocol, QuitOrEndOfInputDuringASearchEndsAtOnce) {
+    for (bool close_input : {false, true}) {
+        engine_process engine;
+        prepare(engine);
+        engine.send("position fen " + std::string(middlegame));
+        engine.send("go infinite");
+        engine.read_for(500);
+        if (close_input) engine.close_input();
+        else engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(5000), 0) << close_input;
+        EXPECT_EQ(count_prefix(engine.read_for(100), "bestmove"), 0);
+    }
+}
+
+TEST(GoProtocol, SingleLegalMoveIsSearchedToDepthFour) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("position fen 8/8/7P/8/8/1k6/2q5/K7 w - - 0 1");
+    engine.send("go movetime 20000");
+    std::vector<std::string> lines = engine.read_until("bestmove", 10000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(last_completed_depth(lines), 4);
+    EXPECT_EQ(lines.back().rfind("bestmove h6h7", 0), 0u) << lines.back();
+}
+
+TEST(GoProtocol, LaterThreadCountIsClampedToTheThreadsCreated) {
+    engine_process engine;
+    prepare(engine, 1); // helpers are created for this count at the first isready
+    engine.send("setoption name Number of Threads value 16");
+    engine.send("position fen " + std::string(middlegame));
+    engine.send("go depth 4");
+    ASSERT_FALSE(engine.read_until("bestmove", 10000).empty());
+    engine.send("go movetime 200");
+    ASSERT_FALSE(engine.read_until("bestmove", 5000).empty());
+}
+
+TEST(GoProtocol, ConcurrentSearchesInARowWithFourThreads) {
+    engine_process engine;
+    prepare(engine, 4);
+    for (const char* go : {"go depth 5", "go movetime 300", "go depth 4"}) {
+        engine.send("position fen " + std::string(middlegame));
+        engine.send(go);
+        std::vector<std::string> lines = engine.read_until("bestmove", LONG_WAIT_MS);
+        ASSERT_FALSE(lines.empty()) << go;
+        EXPECT_NE(lines.back(), "bestmove 0000");
+    }
+    engine.send("position startpos");
+    engine.send("go infinite");
+    engine.read_for(500);
+    engine.send("stop");
+    ASSERT_FALSE(engine.read_until("bestmove", 10000).empty());
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.error_text(), "");
+}
+
+TEST(GoProtocol, ConcurrentSixteenThreadsAndQuitWhileHelpersSearch) {
+    engine_process engine;
+    prepare(engine, 16);
+    engine.send("position fen " + std::string(middlegame));
+    engine.send("go depth 4");
+    ASSERT_FALSE(engine.read_until("bestmove", LONG_WAIT_MS).empty());
+    engine.send("go infinite");
+    engine.read_for(300);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.error_text(), "");
+}

@@ -1,0 +1,228 @@
+// The search through the real binary: forced mates found with their mate
+// distance, roots without a legal move, multi-PV output, and the bench.
+#include "engine_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SEARCH_TIMEOUT_MS = 60000;
+
+// Starts an engine with one thread and no book (the tests do not depend on a book file).
+void prepare(engine_process& engine, int threads = 1) {
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Number of Threads value " + std::to_string(threads));
+    engine.sync();
+}
+
+std::vector<std::string> search(engine_process& engine, const std::string& fen, const std::string& go) {
+    engine.send("position fen " + fen);
+    engine.send(go);
+    return engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+}
+
+// The last "info multipv 1" line before "bestmove".
+std::string last_main_line(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->rfind("info multipv 1 ", 0) == 0) return *it;
+    return "";
+}
+
+std::string score_of(const std::string& line) {
+    std::vector<std::string> words = split_words(line);
+    for (size_t i = 0; i + 2 < words.size(); i++)
+        if (words[i] == "score") return words[i + 1] + " " + words[i + 2];
+    return "";
+}
+
+} // namespace
+
+TEST(SearchProtocol, ForcedMatesAreFoundWithTheirDistance) {
+    struct {
+        const char* fen;
+        int depth;
+        const char* score;
+        const char* first_move; // "" when several moves mate as fast
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 2, "mate 1", "d1d8"},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3, "mate 1", "h5f7"},
+        {"k7/8/1K6/8/8/8/8/6Q1 w - - 0 1", 2, "mate 1", ""},
+        {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 4, "mate 2", ""},
+        {"7k/8/8/6K1/8/8/8/R7 w - - 0 1", 4, "mate 2", "g5g6"},
+        {"6k1/8/8/6K1/8/8/8/1R6 w - - 0 1", 6, "mate 3", ""},
+        {"6k1/5p1p/6p1/8/8/8/1Q3PPP/1R4K1 w - - 0 1", 6, "mate 3", "b2f6"},
+        // The side to move is mated: a negative distance.
+        {"8/8/8/8/8/1k6/2q4P/K7 w - - 0 1", 3, "mate -1", ""},
+    };
+    engine_process engine;
+    prepare(engine);
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = search(engine, c.fen, "go depth " + std::to_string(c.depth));
+        ASSERT_FALSE(lines.empty()) << c.fen;
+        EXPECT_EQ(score_of(last_main_line(lines)), c.score) << c.fen;
+        std::vector<std::string> best = split_words(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        if (*c.first_move) {
+            EXPECT_EQ(best[1], c.first_move) << c.fen;
+        }
+    }
+    EXPECT_EQ(engine.error_text(), "");
+}
+
+TEST(SearchProtocol, IterationAndStatisticsLines) {
+    engine_process engine;
+    prepare(engine);
+    std::vector<std::string> lines =
+        search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 5");
+    ASSERT_GE(lines.size(), 4u);
+    int depth_lines = 0, summaries = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> w = split_words(line);
+        if (w.size() == 3 && w[0] == "info" && w[1] == "depth") {
+            EXPECT_EQ(w[2], std::to_string(++depth_lines));
+        }
+        if (w.size() == 11 && w[1] == "depth" && w[3] == "seldepth") {
+            summaries++;
+            EXPECT_EQ(w[2], std::to_string(depth_lines));
+            EXPECT_EQ(w[5], "time");
+            EXPECT_EQ(w[7], "nodes");
+            EXPECT_EQ(w[9], "nps");
+        }
+    }
+    EXPECT_EQ(depth_lines, 5);
+    EXPECT_EQ(summaries, 5);
+    // The final statistics, the table's fill and the move with the line's second move.
+    size_t n = lines.size();
+    EXPECT_EQ(lines[n - 3].rfind("info time ", 0), 0u) << lines[n - 3];
+    EXPECT_NE(lines[n - 3].find(" cpuload "), std::string::npos);
+    EXPECT_EQ(lines[n - 2].rfind("info hashfull ", 0), 0u) << lines[n - 2];
+    std::vector<std::string> best = split_words(lines[n - 1]);
+    ASSERT_EQ(best.size(), 4u) << lines[n - 1];
+    std::vector<std::string> pv = split_words(last_main_line(lines));
+    size_t at = 0;
+    while (at < pv.size() && pv[at] != "pv") at++;
+    ASSERT_LT(at + 2, pv.size());
+    EXPECT_EQ(best[1], pv[at + 1]);
+    EXPECT_EQ(best[2], "ponder");
+    EXPECT_EQ(best[3], pv[at + 2]);
+}
+
+TEST(SearchProtocol, RootWithoutLegalMoveAnswersNullMove) {
+    engine_process engine;
+    prepare(engine);
+    for (const char* fen : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", // mated
+                            "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {                            // stalemate
+        std::vector<std::string> lines = search(engine, fen, "go depth 6");
+        ASSERT_FALSE(lines.empty()) << fen;
+        EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
+        EXPECT_EQ(last_main_line(lines), "") << fen;
+    }
+    // Still answering, and a following search of a normal position is unaffected.
+    std::vector<std::string> lines = search(engine, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back(), "bestmove 0000");
+    EXPECT_EQ(engine.error_text(), "");
+}
+
+TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("setoption name MultiPV value 3");
+    std::vector<std::string> lines =
+        search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 4");
+    // Each printout starts at line 1; its lines are numbered upwards, ordered by
+    // value, and start with different moves. A line whose move another line
+    // shows already (a result of the previous iteration) is left out.
+    struct shown_line {
+        int index, value;
+        std::string first_move;
+    };
+    std::vector<std::vector<shown_line>> printouts;
+    for (const std::string& line : lines) {
+        if (line.rfind("info multipv ", 0) != 0) continue;
+        std::vector<std::string> w = split_words(line);
+        // Words: info multipv I depth D seldepth S score cp V [bound] time T nodes N pv M ...
+        ASSERT_EQ(w[8], "cp") << line;
+        auto pv = std::find(w.begin(), w.end(), "pv");
+        ASSERT_TRUE(pv != w.end() && pv + 1 != w.end()) << "a line without moves: " << line;
+        shown_line shown{std::stoi(w[2]), std::stoi(w[9]), pv[1]};
+        if (shown.index == 1) printouts.emplace_back();
+        ASSERT_FALSE(printouts.empty()) << line;
+        printouts.back().push_back(shown);
+    }
+    int complete = 0;
+    for (const std::vector<shown_line>& printout : printouts) {
+        for (size_t i = 1; i < printout.size(); i++) {
+            EXPECT_GT(printout[i].index, printout[i - 1].index);
+            EXPECT_LE(printout[i].value, printout[i - 1].value);
+            for (size_t j = 0; j < i; j++) EXPECT_NE(printout[i].first_move, printout[j].first_move);
+        }
+        complete += printout.size() == 3;
+    }
+    EXPECT_GE(complete, 4);
+    // Depth 1 is shown once, when all three lines are in: one group whose top line has depth 1.
+    int depth_one_groups = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> w = split_words(line);
+        if (line.rfind("info multipv 1 ", 0) == 0 && w[4] == "1") depth_one_groups++;
+    }
+    EXPECT_EQ(depth_one_groups, 1);
+
+    // With two legal moves only two lines are searched.
+    lines = search(engine, "1r2k3/8/7P/8/8/8/8/K7 w - - 0 1", "go depth 3");
+    for (const std::string& line : lines)
+        if (line.rfind("info multipv ", 0) == 0) {
+            EXPECT_NE(split_words(line)[2], "3") << line;
+        }
+}
+
+TEST(SearchProtocol, BenchSignatureIsStable) {
+    std::string nodes[2];
+    for (std::string& result : nodes) {
+        engine_process tool(OSTRA_TOOL_BINARY, {"bench", "4"});
+        std::vector<std::string> lines = tool.read_until("nps ", SEARCH_TIMEOUT_MS);
+        ASSERT_GE(lines.size(), 32u);
+        result = lines[lines.size() - 2];
+        EXPECT_EQ(result.rfind("nodes ", 0), 0u) << result;
+        EXPECT_EQ(tool.wait_exit(10000), 0);
+    }
+    EXPECT_EQ(nodes[0], nodes[1]);
+}
+
+TEST(SearchProtocol, BookMoveIsAnsweredWithoutSearching) {
+    // One record: the start position's key, e2e4 (from e2 = 12, to e4 = 28), weight 1.
+    const std::string path = std::string(OSTRA_BUILD_DIR) + "/search_protocol_book.bin";
+    const uint8_t record[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c, 0x03, 0x1c, 0x00, 0x01};
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(record, 1, sizeof record, f);
+    fclose(f);
+
+    engine_process engine;
+    engine.send("setoption name Number of Threads value 1");
+    engine.send("setoption name BookFile value " + path);
+    engine.sync();
+    engine.send("position startpos");
+    engine.send("go wtime 60000 btime 60000");
+    std::vector<std::string> lines = engine.read_until("bestmove", 5000);
+    EXPECT_EQ(lines, (std::vector<std::string>{"info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv e2e4",
+                                              "info time 0 nodes 0 nps 0 cpuload 0", "info hashfull 0",
+                                              "bestmove e2e4"}));
+    // An infinite search does not ask the book.
+    engine.send("go infinite");
+    lines = engine.read_for(300);
+    engine.send("stop");
+    std::vector<std::string> rest = engine.read_until("bestmove", 5000);
+    ASSERT_FALSE(rest.empty());
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "info depth 1") << "searched";
+    remove(path.c_str());
+}

@@ -1,0 +1,150 @@
+// Move classification: checks (direct, discovered, by castling), passed pawns,
+// ordering values and the extension rules.
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/picker.h"
+#include "search/classify.h"
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class Classify : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        options_reset();
+        static_tables_build();
+        history_clear(0);
+    }
+    board_rec board;
+    void set(const char* fen) { board_from_fen(board, fen); }
+    int move(const char* text) {
+        int length = 0;
+        int m = move_from_text(board, text, &length);
+        EXPECT_NE(m, 0) << text;
+        return m;
+    }
+};
+
+} // namespace
+
+TEST_F(Classify, GivesCheck) {
+    struct {
+        const char* fen;
+        const char* move;
+        bool check;
+    } cases[] = {
+        {"4k3/8/8/8/3p4/4P3/8/K3R3 w - - 0 1", "e3e4", false},  // stays on the rook's line
+        {"4k3/8/8/8/3p4/4P3/8/K3R3 w - - 0 1", "e3d4", true},   // uncovers the rook
+        {"4k3/8/8/8/8/8/8/K6R w - - 0 1", "h1e1", true},       // direct, along the file
+        {"4k3/8/8/8/8/8/8/K2R4 w - - 0 1", "d1d8", true},       // direct, along the rank
+        {"4k3/8/8/8/8/8/8/K2R4 w - - 0 1", "d1d7", false},
+        {"4k3/8/8/8/8/8/4P3/K2R4 w - - 0 1", "e2e3", false},
+        {"4k3/8/8/8/8/8/3P4/K7 w - - 0 1", "d2d4", false},
+        {"4k3/8/8/8/8/8/8/KN6 w - - 0 1", "b1d2", false},
+        {"4k3/8/3P4/8/8/8/8/K7 w - - 0 1", "d6d7", true},       // pawn check
+        {"4k3/8/8/8/8/8/8/K1N5 w - - 0 1", "c1d3", false},
+        {"4k3/8/8/8/8/8/8/K5N1 w - - 0 1", "g1f3", false},
+        {"4k3/8/8/6N1/8/8/8/K7 w - - 0 1", "g5f7", false},
+        {"4k3/8/8/5N2/8/8/8/K7 w - - 0 1", "f5d6", true},        // knight check
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},       // the castled rook checks
+        {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", false},
+        {"4k3/1P6/8/8/8/8/8/K7 w - - 0 1", "b7b8q", true},      // promotion checks along the rank
+        {"4k3/1P6/8/8/8/8/8/K7 w - - 0 1", "b7b8n", false},
+        {"8/8/8/R2pP2k/8/8/8/K7 w - d6 0 1", "e5d6", true},     // en passant opens the rank
+    };
+    for (const auto& c : cases) {
+        set(c.fen);
+        EXPECT_EQ(move_gives_check(board, move(c.move)), c.check) << c.fen << " " << c.move;
+    }
+}
+
+TEST_F(Classify, PassedPawnPushes) {
+    struct {
+        const char* fen;
+        const char* move;
+        bool passed;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", true},
+        {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},   // enemy pawn ahead on the file
+        {"4k3/5p2/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},   // enemy pawn ahead on the next file
+        {"4k3/8/8/8/8/5p2/4P3/4K3 w - - 0 1", "e2e4", true},    // enemy pawn behind
+        {"4k3/8/8/8/4P3/8/4P3/4K3 w - - 0 1", "e2e3", false},   // own pawn ahead
+        {"4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", "a1a5", false},    // not a pawn
+        {"4k3/8/8/8/8/8/3p4/7K b - - 0 1", "d2d1q", true},
+    };
+    for (const auto& c : cases) {
+        set(c.fen);
+        EXPECT_EQ(pushes_passed_pawn(board, move(c.move)), c.passed) << c.fen << " " << c.move;
+    }
+}
+
+TEST_F(Classify, OrderingValues) {
+    set("4k3/8/5p2/3pP3/8/8/8/4K3 w - d6 0 1");
+    EXPECT_EQ(capture_order_score(move("e5d6"), board), 4005);
+    EXPECT_EQ(capture_order_score(move("e5f6"), board), 4005) << "pawn takes pawn: 5 + 4000";
+
+    set("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(capture_order_score(move("a7a8q"), board), 4000 - 1);
+    EXPECT_LT(capture_order_score(move("a7a8n"), board), QUIET_ORDER_OFFSET) << "below every quiet move";
+    set("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(capture_order_score(move("a7b8q"), board), 6 * 3 + 5 + 4000);
+
+    // A queen taking a defended pawn loses: below every quiet move.
+    set("4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1");
+    EXPECT_FALSE(capture_not_losing(move("d2d5"), board));
+    EXPECT_EQ(capture_order_score(move("d2d5"), board), 5 - 4 - 28000);
+
+    // score_move_list: table move, captures, killers, history.
+    set("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
+    int killer = move("a1a2"), other = move("a1b1"), table = move("e1e2");
+    histories[0].killers[3][0] = static_cast<uint16_t>(killer);
+    histories[0].score[history_index(board, other)] = 100;
+    move_list list;
+    list.size = 0;
+    for (int m : {other, killer, table, move("d1d5")}) list.move[list.size++] = static_cast<uint16_t>(m);
+    score_move_list(list, board, 3, table, 0);
+    EXPECT_EQ(list.value[0], 100 - 24000);
+    EXPECT_EQ(list.value[1], FIRST_KILLER_ORDER);
+    EXPECT_EQ(list.value[2], TABLE_MOVE_ORDER);
+    EXPECT_EQ(list.value[3], 6 * 0 - 4 + 5 + 4000);
+}
+
+TEST_F(Classify, ExtensionRules) {
+    struct {
+        const char* fen;
+        const char* move;
+        bool single_reply, in_pv, capture_extended;
+        int depth;         // the child's depth from 5
+        bool child_flag;
+    } cases[] = {
+        // A check that loses the rook: extended in a PV node only.
+        {"4k3/8/8/8/8/2b5/7K/7R w - - 0 1", "h1e1", false, true, false, 5, false},
+        {"4k3/8/8/8/8/2b5/7K/7R w - - 0 1", "h1e1", false, false, false, 4, false},
+        {"4k3/8/8/8/8/8/7K/7R w - - 0 1", "h1e1", false, false, false, 5, false},
+        {"4k3/8/8/8/8/8/7K/7R w - - 0 1", "h1h7", false, false, false, 4, false},
+        // Passed pawn pushes: PV only.
+        {"4k3/8/8/8/8/8/4P3/K7 w - - 0 1", "e2e4", false, true, false, 5, false},
+        {"4k3/8/8/8/8/8/4P3/K7 w - - 0 1", "e2e4", false, false, false, 4, false},
+        // A pawn capture in a PV node takes the capture extension, not twice in a row.
+        {"4k3/2p5/8/3p4/4P3/8/8/K7 w - - 0 1", "e4d5", false, true, false, 5, true},
+        {"4k3/2p5/8/3p4/4P3/8/8/K7 w - - 0 1", "e4d5", false, true, true, 4, false},
+        {"4k3/2p5/8/3p4/4P3/8/8/K7 w - - 0 1", "e4d5", false, false, false, 4, false},
+        // Capturing the last piece into a near-bare ending.
+        {"4k3/8/8/3n4/8/8/8/K1BR4 w - - 0 1", "d1d5", false, true, false, 5, false},
+        {"4k3/8/8/3n4/8/8/8/K2R4 w - - 0 1", "d1d5", false, true, false, 5, true},
+        // A single reply is always extended.
+        {"4k3/8/8/8/8/8/8/K6R w - - 0 1", "a1b2", true, false, false, 5, false},
+        {"4k3/8/8/8/8/8/8/K6R w - - 0 1", "a1b2", false, true, false, 4, false},
+    };
+    for (const auto& c : cases) {
+        set(c.fen);
+        bool flag = !c.child_flag;
+        int d = extended_depth(5, move(c.move), board, c.single_reply, c.in_pv, 2, c.capture_extended, 0, &flag);
+        EXPECT_EQ(d, c.depth) << c.fen << " " << c.move << " pv " << c.in_pv;
+        EXPECT_EQ(flag, c.child_flag) << c.fen << " " << c.move;
+    }
+}

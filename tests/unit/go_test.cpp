@@ -1,0 +1,141 @@
+// The "go" line: its keyword rules and the limits and time budget it produces.
+#include "shell/go.h"
+#include "shell/options.h"
+#include "shell/records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+go_request tokens(std::string line) { return parse_go_tokens(line.data()); }
+
+class GoLimits : public ::testing::Test {
+  protected:
+    void SetUp() override { options_reset(); }
+    void limits(const std::string& line, int turn = WHITE) { set_search_limits(tokens(line), turn); }
+};
+
+} // namespace
+
+TEST(GoTokens, KeywordsValuesAndSkippedTokens) {
+    go_request r = tokens("go wtime 60000 btime 30500 winc 1000 binc 0 movestogo 12 depth 7 mate 3 "
+                          "movetime 250 nodes 123456789012 infinite ponder");
+    EXPECT_DOUBLE_EQ(r.wtime, 60.0);
+    EXPECT_DOUBLE_EQ(r.btime, 30.5);
+    EXPECT_DOUBLE_EQ(r.winc, 1.0);
+    EXPECT_DOUBLE_EQ(r.binc, 0.0);
+    EXPECT_EQ(r.movestogo, 12);
+    EXPECT_EQ(r.depth, 7);
+    EXPECT_EQ(r.mate, 3);
+    EXPECT_DOUBLE_EQ(r.movetime, 0.25);
+    EXPECT_EQ(r.nodes, 123456789012);
+    EXPECT_TRUE(r.infinite);
+    EXPECT_TRUE(r.ponder);
+
+    // Nothing given: every value "not given".
+    r = tokens("go ");
+    EXPECT_EQ(r.wtime, -1.0);
+    EXPECT_EQ(r.movetime, -1.0);
+    EXPECT_EQ(r.depth, -1);
+    EXPECT_EQ(r.mate, -1);
+    EXPECT_FALSE(r.infinite || r.ponder);
+
+    // Repeated keywords keep the last value; runs of blanks separate like one;
+    // unknown tokens, wrong case and the moves after searchmoves are skipped; a
+    // value that is no number reads as 0.
+    r = tokens("go  depth 3   depth 9 Depth 2 searchmoves e2e4 d2d4 wtime abc INFINITE");
+    EXPECT_EQ(r.depth, 9);
+    EXPECT_EQ(r.wtime, 0.0);
+    EXPECT_FALSE(r.infinite);
+}
+
+TEST(GoTokensDeathTest, KeywordWithoutValueIsFatal) {
+    for (const char* line : {"go depth", "go wtime 100 btime", "go nodes", "go movetime  "}) {
+        EXPECT_EXIT(tokens(line), ::testing::ExitedWithCode(1), "^parse_go\\(\\): missing argument\n$")
+            << line;
+    }
+}
+
+TEST_F(GoLimits, WorkedBudgetTable) {
+    struct {
+        const char* line;
+        bool ponder_option;
+        double target, max;
+    } rows[] = {
+        {"go wtime 60000", false, 1.8667, 28.0},
+        {"go wtime 60000", true, 2.3333, 28.0},
+        {"go wtime 60000 winc 1000", false, 2.8333, 42.5},
+        {"go wtime 10000 movestogo 5", false, 1.7, 4.25},
+        {"go wtime 300000 winc 5000 movestogo 40", false, 14.3, 214.5},
+        {"go wtime 100000 movestogo 1", false, 94.0, 94.0},
+        {"go wtime 1000 winc 2000", false, 0.0, 0.0},
+        {"go movetime 2000", false, 10.0, 2.0},
+        {"go wtime 10000 movestogo 0", false, 8.5 / 30, 4.25},
+    };
+    for (const auto& row : rows) {
+        option_put("Ponder", row.ponder_option ? "true" : "false");
+        limits(row.line);
+        EXPECT_TRUE(search_limits.time_limited) << row.line;
+        EXPECT_NEAR(search_limits.target_time, row.target, 0.00005) << row.line;
+        EXPECT_NEAR(search_limits.max_time, row.max, 0.00005) << row.line;
+        EXPECT_FALSE(search_limits.depth_capped) << row.line;
+        EXPECT_FALSE(search_limits.unbounded) << row.line;
+    }
+}
+
+TEST_F(GoLimits, OwnClockOnlyAndSearchTimeOverride) {
+    limits("go wtime 60000 btime 60000", BLACK);
+    EXPECT_NEAR(search_limits.target_time, 1.8667, 0.00005);
+    limits("go wtime 60000", BLACK);
+    EXPECT_FALSE(search_limits.time_limited);
+    limits("go btime 60000 infinite", BLACK);
+    EXPECT_TRUE(search_limits.time_limited);
+    EXPECT_TRUE(search_limits.unbounded);
+
+    option_put("Search Time", "3");
+    limits("go wtime 60000 movetime 100");
+    EXPECT_DOUBLE_EQ(search_limits.max_time, 3.0);
+    EXPECT_DOUBLE_EQ(search_limits.target_time, 15.0);
+}
+
+TEST_F(GoLimits, DepthAndMateCaps) {
+    struct {
+        const char* line;
+        const char* search_depth_option;
+        bool capped;
+        int cap;
+    } rows[] = {
+        {"go depth 6", "0", true, 6},   {"go depth 0", "0", true, 0},
+        {"go mate 3", "0", true, 5},    {"go mate 3 depth 2", "0", true, 2},
+        {"go mate 0", "0", true, -1},   {"go infinite", "0", false, 0},
+        {"go nodes 1000", "0", false, 0}, {"go depth 9", "4", true, 4},
+        {"go wtime 5000", "7", true, 7},
+    };
+    for (const auto& row : rows) {
+        option_put("Search Depth", row.search_depth_option);
+        limits(row.line);
+        EXPECT_EQ(search_limits.depth_capped, row.capped) << row.line;
+        EXPECT_EQ(search_limits.depth_cap, row.cap) << row.line;
+    }
+}
+
+TEST_F(GoLimits, ResetClearsThePreviousSearch) {
+    option_put("Number of Threads", "3");
+    for (int t = 0; t < 3; t++) {
+        thread_slots[t].stop = true;
+        thread_slots[t].node_count.set(77);
+        root_infos[t].easy_move = true;
+        best_lines[t][0].depth = 5;
+    }
+    limits("go depth 3 ponder");
+    EXPECT_TRUE(search_limits.unbounded);
+    for (int t = 0; t < 3; t++) {
+        EXPECT_FALSE(thread_slots[t].stop.load());
+        EXPECT_EQ(thread_slots[t].node_count.get(), 0);
+        EXPECT_EQ(thread_slots[t].poll_countdown, POLL_INTERVAL);
+        EXPECT_FALSE(root_infos[t].easy_move);
+        EXPECT_EQ(best_lines[t][0].depth, 0);
+    }
+}

@@ -1,0 +1,158 @@
+// The move picker over many random positions, and the killer and history rules.
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/picker.h"
+#include "search/classify.h"
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+class MovePicker : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        options_reset();
+        static_tables_build();
+        history_clear(0);
+    }
+};
+
+const char* const game_starts[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+};
+
+struct picked {
+    int move;
+    int stage;
+};
+
+std::vector<picked> run_picker(board_rec& board, int hash, int k1, int k2) {
+    picker_rec picker;
+    picker_start(picker, board, hash, k1, k2, SEQ_NORMAL);
+    std::vector<picked> out;
+    for (int m; (m = picker_next(picker, 0)) != 0;) out.push_back({m, picker.stage});
+    return out;
+}
+
+int stage_rank(int stage) {
+    const int order[] = {STAGE_HASH, STAGE_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_LOSING};
+    return static_cast<int>(std::find(std::begin(order), std::end(order), stage) - std::begin(order));
+}
+
+} // namespace
+
+TEST_F(MovePicker, EveryLegalMoveOnceHashFirstLosingCapturesLast) {
+    std::mt19937 rng(20261221);
+    int positions = 0, with_losing = 0;
+    for (const char* fen : game_starts) {
+        for (int game = 0; game < 12; game++) {
+            board_rec board;
+            board_from_fen(board, fen);
+            move_list other_moves{};
+            for (int ply = 0; ply < 80; ply++) {
+                move_list legal;
+                generate_legal(legal, board);
+                if (legal.size == 0) break;
+                attack_rec checkers;
+                find_checkers(board, checkers);
+                if (checkers.count == 0) {
+                    positions++;
+                    int hash = rng() % 4 == 0 ? 0 : legal.move[rng() % legal.size];
+                    if (rng() % 5 == 0 && other_moves.size > 0) hash = other_moves.move[rng() % other_moves.size];
+                    int k1 = other_moves.size > 0 ? other_moves.move[rng() % other_moves.size] : 0;
+                    int k2 = legal.move[rng() % legal.size];
+                    if (k2 == k1) k2 = 0;
+                    std::vector<picked> out = run_picker(board, hash, k1, k2);
+
+                    std::vector<int> got, want(legal.move, legal.move + legal.size);
+                    for (const picked& p : out) got.push_back(p.move);
+                    std::sort(got.begin(), got.end());
+                    std::sort(want.begin(), want.end());
+                    ASSERT_EQ(got, want) << "position " << positions;
+                    if (std::find(want.begin(), want.end(), hash) != want.end()) {
+                        EXPECT_EQ(out.front().move, hash);
+                    }
+                    bool losing_seen = false;
+                    int last_rank = 0;
+                    for (const picked& p : out) {
+                        EXPECT_GE(stage_rank(p.stage), last_rank) << "stages in sequence order";
+                        last_rank = stage_rank(p.stage);
+                        if (p.stage == STAGE_LOSING) {
+                            losing_seen = true;
+                            EXPECT_TRUE(move_is_tactical(board, p.move));
+                            bool under = move_kind(p.move) == MOVE_PROMOTION &&
+                                         move_promote_piece(p.move) != PROMOTE_QUEEN;
+                            EXPECT_TRUE(under || !capture_not_losing(p.move, board));
+                        }
+                        if (p.stage == STAGE_CAPTURES) {
+                            EXPECT_TRUE(capture_not_losing(p.move, board));
+                        }
+                        if (p.stage == STAGE_QUIETS) {
+                            EXPECT_FALSE(losing_seen);
+                        }
+                    }
+                    with_losing += losing_seen;
+                }
+                other_moves = legal;
+                undo_rec undo;
+                make_move(board, legal.move[rng() % legal.size], undo);
+            }
+        }
+    }
+    EXPECT_GT(positions, 1000);
+    EXPECT_GT(with_losing, 50) << "the sample must exercise the losing stage";
+}
+
+TEST_F(MovePicker, HistoryValueOfQuietMoves) {
+    board_rec board;
+    board_from_fen(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    int rook_up = make_move_value(A1, A5);
+    int index = history_index(board, rook_up);
+    histories[0].hits[index] = 3;
+    histories[0].tries[index] = 4;
+    picker_rec picker;
+    picker_start(picker, board, 0, 0, 0, SEQ_NORMAL);
+    int seen = 0;
+    for (int m; (m = picker_next(picker, 0)) != 0; seen++)
+        EXPECT_EQ(picker.value, m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE) << m;
+    EXPECT_GT(seen, 10);
+}
+
+TEST_F(MovePicker, KillerAndHistoryUpdates) {
+    board_rec board;
+    board_from_fen(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    const int a = make_move_value(A1, A5), b = make_move_value(A1, B1), c = make_move_value(E1, D2);
+    history_reward(0, 7, a, 3, board);
+    history_reward(0, 7, a, 3, board);
+    history_reward(0, 7, b, 2, board);
+    EXPECT_EQ(histories[0].killers[7][0], b);
+    EXPECT_EQ(histories[0].killers[7][1], a);
+    EXPECT_EQ(histories[0].killers[8][0], 0);
+    EXPECT_EQ(histories[0].score[history_index(board, a)], 18);
+
+    // Reaching the ceiling halves every score of the thread, rounding up.
+    histories[0].score[history_index(board, c)] = HISTORY_ONE - 5;
+    history_reward(0, 1, c, 3, board);
+    EXPECT_EQ(histories[0].score[history_index(board, c)], (HISTORY_ONE + 4 + 1) / 2);
+    EXPECT_EQ(histories[0].score[history_index(board, a)], 9);
+
+    // Tries for the quiet moves searched before the cut-off, a hit for it.
+    const uint16_t played[] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)};
+    histories[0].tries[history_index(board, b)] = HISTORY_ONE - 1;
+    history_tries_hits(0, c, played, 3, board);
+    EXPECT_EQ(histories[0].tries[history_index(board, a)], 2);
+    EXPECT_EQ(histories[0].hits[history_index(board, a)], 1);
+    EXPECT_EQ(histories[0].tries[history_index(board, b)], HISTORY_ONE / 2);
+    EXPECT_EQ(histories[0].hits[history_index(board, b)], 1);
+    EXPECT_EQ(histories[0].hits[history_index(board, c)], 2);
+    EXPECT_EQ(histories[0].tries[history_index(board, c)], 2);
+}

@@ -1,0 +1,244 @@
+// The transposition table: sizing, the replacement rule, line-only slots,
+// generations and the hashfull count, and the height-independent value form.
+#include "board/fen.h"
+#include "board/move.h"
+#include "search/tt.h"
+#include "search/values.h"
+#include "shell/options.h"
+#include "shell/uci.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int BOUND_NONE = 0;
+
+class TransTable : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        options_reset();
+        option_put("Hash", "4");
+        tt_setup();
+        tt_allocate();
+    }
+    void TearDown() override { tt_release(); }
+};
+
+// Keys that share one cluster: equal low words, different high words.
+uint64_t cluster_key(int n, uint32_t low = 0x1234) { return (uint64_t(n + 1) << 32) | low; }
+
+} // namespace
+
+TEST(TransTableSizing, PowerOfTwoOfBytesNotAboveTheOption) {
+    struct {
+        int hash_mb;
+        uint32_t slots;
+    } cases[] = {
+        {16, (1u << 20) + 3}, {20, (1u << 20) + 3}, {4, (1u << 18) + 3}, {1024, (1u << 26) + 3},
+        {2, (1u << 20) + 3},  {0, (1u << 20) + 3},  {-5, (1u << 20) + 3}, {31, (1u << 20) + 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tt_slot_count_for(c.hash_mb), c.slots) << c.hash_mb;
+}
+
+TEST(TransTableSizing, HugeValuesAreClampedToHalfTheMemory) {
+    uint64_t slots = tt_slot_count_for(2000000000);
+    uint64_t bytes = slots * sizeof(trans_slot);
+    EXPECT_LE(bytes, uint64_t(TT_HASH_MAX) << 20);
+    EXPECT_GE(slots, (1u << 18) + 3);
+    EXPECT_EQ((slots - 3) & (slots - 4), 0u) << "power of two plus three";
+}
+
+TEST_F(TransTable, HashOptionBelowFourAfterInitialisationLeavesTheTable) {
+    // Before the deferred initialisation "Hash" only stores the text; with 2 in
+    // effect at the allocation the table gets the default size.
+    char small[] = "setoption name Hash value 2";
+    setoption_command(small);
+    tt_release();
+    tt_allocate();
+    EXPECT_EQ(trans.slot_count, (1u << 20) + 3);
+    initialised = true;
+    setoption_command(small);
+    EXPECT_EQ(trans.slot_count, (1u << 20) + 3);
+    char larger[] = "setoption name Hash value 4";
+    setoption_command(larger);
+    EXPECT_EQ(trans.slot_count, (1u << 18) + 3);
+    initialised = false;
+}
+
+TEST_F(TransTable, LookupAndUpdateOfAPresentKey) {
+    EXPECT_FALSE(tt_lookup(cluster_key(0)).found);
+    tt_save(cluster_key(0), 0x111, 8, 50, BOUND_EXACT, 0);
+    tt_entry e = tt_lookup(cluster_key(0));
+    EXPECT_TRUE(e.found);
+    EXPECT_EQ(e.move, 0x111);
+    EXPECT_EQ(e.depth, 8);
+    EXPECT_EQ(e.bound, BOUND_EXACT);
+    EXPECT_EQ(e.value, 50);
+
+    // Shallower result: the deeper one stays, a missing move is not needed here.
+    tt_next_generation();
+    tt_save(cluster_key(0), 0x222, 3, -70, BOUND_UPPER, 0);
+    e = tt_lookup(cluster_key(0));
+    EXPECT_EQ(e.move, 0x111);
+    EXPECT_EQ(e.depth, 8);
+    EXPECT_EQ(e.value, 50);
+    EXPECT_EQ(tt_used(), 1u) << "refreshed into the current generation";
+
+    // Equal or deeper: replaced, but a move 0 keeps the old move.
+    tt_save(cluster_key(0), 0, 8, -10, BOUND_LOWER, 0);
+    e = tt_lookup(cluster_key(0));
+    EXPECT_EQ(e.move, 0x111);
+    EXPECT_EQ(e.bound, BOUND_LOWER);
+    EXPECT_EQ(e.value, -10);
+    EXPECT_EQ(tt_used(), 1u) << "already current";
+}
+
+TEST_F(TransTable, DeeperSlotWithoutMoveGainsTheShallowerMove) {
+    tt_save(cluster_key(0), 0, 9, 5, BOUND_UPPER, 0);
+    tt_save(cluster_key(0), 0x333, 2, 99, BOUND_LOWER, 0);
+    tt_entry e = tt_lookup(cluster_key(0));
+    EXPECT_EQ(e.move, 0x333);
+    EXPECT_EQ(e.depth, 9);
+    EXPECT_EQ(e.bound, BOUND_UPPER);
+    EXPECT_EQ(e.value, 5);
+}
+
+TEST_F(TransTable, ReplacementPrefersOldThenShallowThenFewerBoundBits) {
+    // Four current slots of equal depth: the fewest bound bits goes, the first on ties.
+    tt_next_generation();
+    tt_save(cluster_key(0), 1, 5, 0, BOUND_EXACT, 0);
+    tt_save(cluster_key(1), 2, 5, 0, BOUND_LOWER, 0);
+    tt_save(cluster_key(2), 3, 5, 0, BOUND_UPPER, 0);
+    tt_save(cluster_key(3), 4, 5, 0, BOUND_LOWER, 0);
+    tt_save(cluster_key(4), 5, 5, 0, BOUND_EXACT, 0);
+    EXPECT_FALSE(tt_lookup(cluster_key(2)).found);
+    for (int n : {0, 1, 3, 4}) EXPECT_TRUE(tt_lookup(cluster_key(n)).found) << n;
+
+    // The shallowest current slot goes before deeper ones.
+    tt_save(cluster_key(0), 1, 9, 0, BOUND_EXACT, 0);
+    tt_save(cluster_key(4), 5, 9, 0, BOUND_EXACT, 0);
+    tt_save(cluster_key(3), 4, 7, 0, BOUND_LOWER, 0);
+    tt_save(cluster_key(1), 2, 2, 0, BOUND_EXACT, 0); // shallower: the stored depth 5 stays
+    tt_save(cluster_key(5), 6, 1, 0, BOUND_EXACT, 0);
+    EXPECT_FALSE(tt_lookup(cluster_key(1)).found);
+    EXPECT_EQ(tt_used(), 4u) << "only the wiped slots were claimed";
+
+    // A slot of an older generation goes first, whatever its depth.
+    tt_next_generation();
+    tt_save(cluster_key(0), 1, 30, 0, BOUND_EXACT, 0); // now current and deepest
+    tt_save(cluster_key(6), 7, 1, 0, BOUND_NONE, 0);
+    int present = 0;
+    for (int n = 0; n <= 6; n++) present += tt_lookup(cluster_key(n)).found;
+    EXPECT_EQ(present, TT_CLUSTER);
+    EXPECT_TRUE(tt_lookup(cluster_key(0)).found);
+    EXPECT_TRUE(tt_lookup(cluster_key(6)).found);
+}
+
+TEST_F(TransTable, LineOnlySlots) {
+    tt_next_generation();
+    tt_save_line_entry(cluster_key(0), 0x444, 0);
+    tt_entry e = tt_lookup(cluster_key(0));
+    EXPECT_TRUE(e.found);
+    EXPECT_EQ(e.move, 0x444);
+    EXPECT_EQ(e.depth, TT_DEPTH_LINE_ONLY);
+    EXPECT_EQ(e.bound, BOUND_NONE);
+    EXPECT_EQ(e.value, TT_VALUE_NONE);
+
+    // A searched result replaces a line-only slot of the same key...
+    tt_save(cluster_key(0), 0x555, 1, 12, BOUND_LOWER, 0);
+    e = tt_lookup(cluster_key(0));
+    EXPECT_EQ(e.move, 0x555);
+    EXPECT_EQ(e.depth, 1);
+    // ...and a line entry only refreshes a searched slot, keeping its move.
+    tt_next_generation();
+    tt_save_line_entry(cluster_key(0), 0x666, 0);
+    e = tt_lookup(cluster_key(0));
+    EXPECT_EQ(e.move, 0x555);
+    EXPECT_EQ(e.depth, 1);
+    EXPECT_EQ(e.bound, BOUND_LOWER);
+    EXPECT_EQ(tt_used(), 1u);
+
+    // Line-only slots go before searched slots when a cluster is full.
+    tt_save(cluster_key(1), 1, 0, 0, BOUND_NONE, 0);
+    tt_save_line_entry(cluster_key(2), 2, 0);
+    tt_save(cluster_key(3), 3, 0, 0, BOUND_NONE, 0);
+    tt_save(cluster_key(4), 4, 0, 0, BOUND_NONE, 0);
+    EXPECT_FALSE(tt_lookup(cluster_key(2)).found);
+}
+
+TEST_F(TransTable, WipeAndGenerationCounting) {
+    tt_next_generation();
+    EXPECT_EQ(trans.generation, 1);
+    for (int n = 0; n < 3; n++) tt_save(cluster_key(0, 0x100 + 4 * n), n + 1, 1, 0, BOUND_EXACT, 0);
+    EXPECT_EQ(tt_used(), 3u) << "wiped slots carry generation 0";
+    EXPECT_DOUBLE_EQ(tt_fill_permille(), 3000.0 / trans.slot_count);
+    tt_wipe();
+    EXPECT_EQ(trans.generation, 0);
+    EXPECT_EQ(tt_used(), 0u);
+    EXPECT_FALSE(tt_lookup(cluster_key(0, 0x100)).found);
+
+    for (int i = 0; i < 15; i++) tt_next_generation();
+    EXPECT_EQ(trans.generation, 15);
+    EXPECT_EQ(trans.generation_age[0], 15);
+    EXPECT_EQ(trans.generation_age[15], 0);
+    tt_next_generation();
+    EXPECT_EQ(trans.generation, 0);
+    EXPECT_EQ(trans.generation_age[1], 15);
+}
+
+TEST(TransTableValues, StoredFormIsHeightIndependent) {
+    struct {
+        int value, height, stored;
+    } cases[] = {
+        {29993, 3, 29996},  {-29993, 3, -29996}, {5000, 2, 5080}, {-5000, 2, -5080},
+        {2999, 7, 2999},    {3000, 7, 3000},     {29744, 9, 29744}, {-29744, 9, -29744},
+        {0, 100, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(score_to_table(c.value, c.height), c.stored) << c.value;
+        EXPECT_EQ(score_from_table(c.stored, c.height), c.value) << c.value;
+    }
+    // A mate found at height 3 read back at height 5 keeps the distance of 4 plies.
+    EXPECT_EQ(score_from_table(score_to_table(29993, 3), 5), 29991);
+}
+
+TEST_F(TransTable, SavedLineLeavesTheBoardAndGivesEveryPositionItsMove) {
+    static_tables_build();
+    board_rec board;
+    board_from_fen(board, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    board_rec before = board;
+    const char* texts[] = {"f1b5", "a7a6", "b5c6", "d7c6", "e1g1"};
+    uint16_t line[8] = {};
+    uint64_t keys[5];
+    board_rec walk = board;
+    for (int i = 0; i < 5; i++) {
+        int length = 0;
+        line[i] = static_cast<uint16_t>(move_from_text(walk, texts[i], &length));
+        ASSERT_NE(line[i], 0) << texts[i];
+        keys[i] = walk.key;
+        undo_rec undo;
+        make_move(walk, line[i], undo);
+    }
+    tt_next_generation();
+    tt_save(keys[2], 0, 6, 40, BOUND_LOWER, 0); // a searched slot only gains the move
+    tt_save_line(line, board, 0);
+    EXPECT_EQ(board.key, before.key);
+    EXPECT_EQ(board.history_size, before.history_size);
+    EXPECT_EQ(memcmp(board.square, before.square, sizeof board.square), 0);
+    EXPECT_EQ(memcmp(board.piece_list, before.piece_list, sizeof board.piece_list), 0);
+    for (int i = 0; i < 5; i++) {
+        tt_entry e = tt_lookup(keys[i]);
+        EXPECT_TRUE(e.found) << i;
+        EXPECT_EQ(e.move, line[i]) << i;
+        EXPECT_EQ(e.depth, i == 2 ? 6 : TT_DEPTH_LINE_ONLY) << i;
+    }
+    EXPECT_EQ(tt_used(), 5u);
+    // A null move ends the line.
+    uint16_t with_null[] = {line[0], static_cast<uint16_t>(MOVE_NULL), line[2], 0};
+    tt_wipe();
+    tt_save_line(with_null, board, 0);
+    EXPECT_TRUE(tt_lookup(keys[0]).found);
+    EXPECT_FALSE(tt_lookup(keys[2]).found);
+}
