@@ -77,6 +77,15 @@ int rook_mobility(const int* square, int from, const std::array<int, BOARD_CELLS
            ray_mobility<-STEP_RIGHT>(square, from, credit);
 }
 
+// The eight jumps spelt out: the knight is the most common piece on the board.
+int knight_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
+    constexpr int U = STEP_UP, R = STEP_RIGHT;
+    return credit[square[from + 2 * U + R]] + credit[square[from + 2 * U - R]] +
+           credit[square[from + U + 2 * R]] + credit[square[from + U - 2 * R]] +
+           credit[square[from - U + 2 * R]] + credit[square[from - U - 2 * R]] +
+           credit[square[from - 2 * U + R]] + credit[square[from - 2 * U - R]];
+}
+
 struct side_activity {
     int op = 0, eg = 0;
     int count = 0;  // pieces in the enemy half
@@ -97,10 +106,7 @@ struct side_view {
 };
 
 void score_knight(const side_view& v, int sq, side_activity& a) {
-    const std::array<int, BOARD_CELLS>& credit = mobility_credit[v.me];
-    int mob = -KNIGHT_BASE;
-    for (const int* step = knight_steps; *step != 0; step++)
-        mob += credit[v.board.square[sq + *step]];
+    int mob = knight_mobility(v.board.square, sq, mobility_credit[v.me]) - KNIGHT_BASE;
     a.op += KNIGHT_STEP_VALUE * mob;
     a.eg += KNIGHT_STEP_VALUE * mob;
     int behind = sq - pawn_push[v.me];
