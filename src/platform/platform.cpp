@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +109,13 @@ uint64_t platform_cpu_ms() {
     struct timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
+}
+
+void platform_advise_huge_pages(void* memory, size_t size) {
+    constexpr uintptr_t huge_page = uintptr_t{2} << 20;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + huge_page - 1) & ~(huge_page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + size) & ~(huge_page - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 uint64_t platform_physical_memory_mb() {

@@ -38,6 +38,10 @@ const char* platform_error_text();
 uint64_t platform_now_ms();
 uint64_t platform_cpu_ms();
 
+// Asks the system to back a large table with huge pages where it can (fewer
+// address-translation misses on random access); a hint, nothing fails.
+void platform_advise_huge_pages(void* memory, size_t size);
+
 // Physical memory of the machine in megabytes (0 when the system does not say).
 uint64_t platform_physical_memory_mb();
 

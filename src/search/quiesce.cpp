@@ -169,9 +169,10 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             if (stage == STAGE_Q_CAPTURES && (is_under_promotion(m) || !capture_not_losing(m, board))) continue;
             if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
             if (!is_legal(board, m)) continue;
-            if (delta && !delta_exempt(board, m)) {
+            if (delta) {
                 int reach = opt + delta_gain(board, m);
-                if (reach <= alpha) {
+                // The exemptions (a check among them) cost more than the gain: test them last.
+                if (reach <= alpha && !delta_exempt(board, m)) {
                     if (reach > best) {
                         best = reach;
                         line[0] = 0;

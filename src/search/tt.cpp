@@ -112,7 +112,9 @@ uint32_t tt_slot_count_for(int hash_mb) {
 
 void tt_allocate() {
     uint32_t count = tt_slot_count_for(option_int("Hash"));
-    void* memory = my_malloc(static_cast<size_t>(count) * sizeof(trans_slot));
+    size_t bytes = static_cast<size_t>(count) * sizeof(trans_slot);
+    void* memory = my_malloc(bytes);
+    platform_advise_huge_pages(memory, bytes);
     trans.slots = new (memory) trans_slot[count];
     trans.slot_count = count;
     trans.index_mask = count - TT_CLUSTER;
@@ -220,10 +222,19 @@ double tt_fill_permille() {
     return 1000.0 * static_cast<double>(tt_used()) / static_cast<double>(trans.slot_count);
 }
 
+// A large non-mate value moves by TT_WON_STEP per ply of height; far from the
+// root that would carry it past MATE_FLOOR (read back as a mate) or out of the
+// 16-bit field, so its stored form stops just short of the mate range.
 int score_to_table(int value, int height) {
     if (value > MATE_FLOOR) return value + height;
-    if (value > WON_FLOOR && value < MATE_FLOOR) return value + TT_WON_STEP * height;
-    if (value < -WON_FLOOR && value > -MATE_FLOOR) return value - TT_WON_STEP * height;
+    if (value > WON_FLOOR && value < MATE_FLOOR) {
+        int stored = value + TT_WON_STEP * height;
+        return stored < MATE_FLOOR ? stored : MATE_FLOOR - 1;
+    }
+    if (value < -WON_FLOOR && value > -MATE_FLOOR) {
+        int stored = value - TT_WON_STEP * height;
+        return stored > -MATE_FLOOR ? stored : -(MATE_FLOOR - 1);
+    }
     if (value < -MATE_FLOOR) return value - height;
     return value;
 }

@@ -1,5 +1,12 @@
 // The search thread pool: helpers 1 .. "Number of Threads" - 1 are created once
 // at the deferred initialisation, parked, and resumed by every search.
+//
+// Thread 0 is the main thread itself. Each helper waits on its own semaphore, so
+// a resume that arrives before the helper has parked again is not lost; it runs
+// run_thread_search and then publishes `done` with release order, which the
+// main thread reads with acquire order before it reads the helper's results.
+// "quit" sets `quitting`, wakes every helper (each then ends) and ends the
+// process at once: no thread is ever joined.
 #pragma once
 
 #include <atomic>

@@ -200,6 +200,13 @@ TEST(TransTableValues, StoredFormIsHeightIndependent) {
         EXPECT_EQ(score_to_table(c.value, c.height), c.stored) << c.value;
         EXPECT_EQ(score_from_table(c.stored, c.height), c.value) << c.value;
     }
+    // A large non-mate value far from the root is never stored as a mate (nor
+    // overflows the 16-bit field): 29000 + 40 x 200 would be 37000.
+    for (int height : {20, 200, 255}) {
+        EXPECT_EQ(score_to_table(29000, height), MATE_FLOOR - 1) << height;
+        EXPECT_EQ(score_to_table(-29000, height), -(MATE_FLOOR - 1)) << height;
+        EXPECT_LT(score_from_table(score_to_table(29000, height), height), MATE_FLOOR);
+    }
     // A mate found at height 3 read back at height 5 keeps the distance of 4 plies.
     EXPECT_EQ(score_from_table(score_to_table(29993, 3), 5), 29991);
 }

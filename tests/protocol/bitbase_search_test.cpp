@@ -1,0 +1,125 @@
+// The search with the ready bitbase folder that make builds: values of small
+// endings come from the tables, mate distances exactly as the tables give them.
+// The expected distances are read in-process through the engine's own binding.
+#include "engine_process.h"
+
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "egbb/egbb.h"
+#include "shell/options.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string egbb_dir = std::string(OSTRA_EGBB_DIR) + "/";
+constexpr int MATE = 30000;
+constexpr int SEARCH_TIMEOUT_MS = 60000;
+
+struct BitbaseSearch : ::testing::Test {
+    static void SetUpTestSuite() {
+        options_reset();
+        static_tables_build();
+        ASSERT_TRUE(bitbases_load(egbb_dir.c_str(), 16 << 20));
+    }
+};
+
+// The tables' value for the side to move of the position.
+int table_value(const board_rec& board) {
+    int value = 0;
+    EXPECT_TRUE(bitbases_probe(board, &value));
+    return value;
+}
+
+std::vector<std::string> search(const std::string& fen, const std::string& go) {
+    engine_process engine;
+    engine.send("setoption name OwnBook value false");
+    engine.send("setoption name Number of Threads value 1");
+    engine.send("setoption name Bitbases Path value " + egbb_dir);
+    engine.sync();
+    engine.send("position fen " + fen);
+    engine.send(go);
+    std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+    EXPECT_EQ(engine.error_text(), "");
+    return lines;
+}
+
+std::vector<std::string> last_main_line(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (it->rfind("info multipv 1 ", 0) == 0) return split_words(*it);
+    return {};
+}
+
+} // namespace
+
+TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
+    const char* fens[] = {
+        "8/8/8/3k4/8/8/7Q/4K3 w - - 0 1",  // queen
+        "8/8/8/8/4k3/8/8/R3K3 w - - 0 1",  // rook
+        "7k/8/5K2/8/8/8/8/6R1 b - - 0 1",  // the mated side to move
+    };
+    static board_rec board;
+    for (const char* fen : fens) {
+        board_from_fen(board, fen);
+        int root = table_value(board);
+        ASSERT_GT(std::abs(root), MATE - 256) << fen;
+        int plies = MATE - std::abs(root);
+        int moves = root > 0 ? (plies + 1) / 2 : -(plies / 2);
+
+        std::vector<std::string> lines = search(fen, "go depth 12");
+        ASSERT_FALSE(lines.empty()) << fen;
+        std::vector<std::string> w = last_main_line(lines);
+        auto score = std::find(w.begin(), w.end(), "score");
+        ASSERT_TRUE(score != w.end() && score + 2 < w.end()) << fen;
+        EXPECT_EQ(score[1], "mate") << fen;
+        EXPECT_EQ(score[2], std::to_string(moves)) << fen;
+
+        // Every move of the line is legal and keeps to the shortest mate: after
+        // i plies the tables give the mate (or the defence) i plies nearer.
+        auto pv = std::find(w.begin(), w.end(), "pv");
+        ASSERT_TRUE(pv != w.end()) << fen;
+        int ply = 0;
+        for (auto it = pv + 1; it != w.end(); ++it, ++ply) {
+            int move = move_from_text(board, it->c_str(), nullptr);
+            move_list legal;
+            generate_legal(legal, board);
+            ASSERT_TRUE(std::find(legal.move, legal.move + legal.size, move) != legal.move + legal.size)
+                << fen << " " << *it;
+            undo_rec undo;
+            make_move(board, move, undo);
+            if (is_checkmated(board)) {
+                EXPECT_EQ(ply + 1, plies) << fen;
+                break;
+            }
+            int value = table_value(board);
+            EXPECT_EQ(MATE - std::abs(value), plies - ply - 1) << fen << " after " << *it;
+            EXPECT_EQ(value > 0, (ply % 2 == 0) != (root > 0)) << fen << " after " << *it;
+        }
+        EXPECT_EQ(split_words(lines.back())[1], pv[1]) << fen;
+    }
+}
+
+TEST_F(BitbaseSearch, DrawnPawnEndingScoresZero) {
+    const char* fen = "8/8/8/4k3/8/8/4P3/4K3 b - - 0 1";
+    static board_rec board;
+    board_from_fen(board, fen);
+    ASSERT_EQ(table_value(board), 0);
+    std::vector<std::string> w = last_main_line(search(fen, "go depth 10"));
+    auto score = std::find(w.begin(), w.end(), "score");
+    ASSERT_TRUE(score != w.end() && score + 2 < w.end());
+    EXPECT_EQ(score[1], "cp");
+    EXPECT_EQ(score[2], "0");
+}
+
+TEST_F(BitbaseSearch, PositionsWithoutTablesAreSearchedAsUsual) {
+    // Four men: the folder holds the three-men tables only.
+    std::vector<std::string> lines = search("8/8/8/3k4/8/8/1r5Q/4K3 w - - 0 1", "go depth 6");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    EXPECT_NE(lines.back(), "bestmove 0000");
+}

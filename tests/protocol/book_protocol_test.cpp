@@ -1,0 +1,84 @@
+// The opening book through the real binary: which searches ask it, and that
+// every accepted "setoption" reopens the file.
+#include "engine_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int TIMEOUT_MS = 10000;
+constexpr unsigned long long START_KEY = 0x463B96181691FC9CULL;
+
+// A one-record book for the start position; move written as from << 6 | to.
+void write_book(const std::string& path, int from, int to) {
+    unsigned char record[16] = {};
+    for (int i = 0; i < 8; i++) record[i] = static_cast<unsigned char>(START_KEY >> (56 - 8 * i));
+    int move = from << 6 | to;
+    record[8] = static_cast<unsigned char>(move >> 8);
+    record[9] = static_cast<unsigned char>(move & 255);
+    record[11] = 1; // weight
+    std::string temporary = path + ".new";
+    FILE* f = fopen(temporary.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(record, 1, sizeof record, f);
+    fclose(f);
+    // A new file under the old name: an open stream keeps reading the old one.
+    ASSERT_EQ(rename(temporary.c_str(), path.c_str()), 0);
+}
+
+constexpr int E2 = 12, E4 = 28, D2 = 11, D4 = 27;
+
+// The answer to a "go" in the start position: its first line and the best move.
+std::pair<std::string, std::string> answer(engine_process& engine, const std::string& go) {
+    engine.send("position startpos");
+    engine.send(go);
+    std::vector<std::string> lines = engine.read_until("bestmove", TIMEOUT_MS);
+    if (lines.empty()) return {"", ""};
+    return {lines.front(), lines.back()};
+}
+
+} // namespace
+
+TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
+    const std::string path = testing::TempDir() + "ostra_book_protocol.bin";
+    write_book(path, E2, E4);
+    engine_process engine;
+    engine.send("setoption name Number of Threads value 1");
+    engine.send("setoption name BookFile value " + path);
+    engine.sync();
+
+    const std::string book_line = "info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv ";
+    EXPECT_EQ(answer(engine, "go movetime 100"), std::make_pair(book_line + "e2e4", std::string("bestmove e2e4")));
+
+    // A ponder search never asks the book; it runs until "stop".
+    engine.send("position startpos");
+    engine.send("go ponder wtime 1000 btime 1000");
+    std::vector<std::string> lines = engine.read_for(200);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "info depth 1");
+    engine.send("stop");
+    EXPECT_FALSE(engine.read_until("bestmove", TIMEOUT_MS).empty());
+
+    // "OwnBook" false closes it; true opens it again.
+    engine.send("setoption name OwnBook value false");
+    EXPECT_EQ(answer(engine, "go depth 2").first, "info depth 1");
+    engine.send("setoption name OwnBook value true");
+    EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove e2e4");
+
+    // A new file under the same name is read after any accepted setoption,
+    // whatever option it names; before that the open book is still the old one.
+    write_book(path, D2, D4);
+    EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove e2e4");
+    engine.send("setoption name MultiPV value 1");
+    EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove d2d4");
+
+    // A missing file means no book: the engine searches.
+    engine.send("setoption name BookFile value " + path + ".missing");
+    EXPECT_EQ(answer(engine, "go depth 2").first, "info depth 1");
+    EXPECT_EQ(engine.error_text(), "");
+    remove(path.c_str());
+}
