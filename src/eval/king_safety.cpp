@@ -1,3 +1,175 @@
 #include "eval/king_safety.h"
 
-void score_king_safety(const board_rec&, const material_rec&, int&, int&) {}
+#include "board/attack.h"
+#include "eval/weights.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr int KNIGHT_ATTACK = 1, BISHOP_ATTACK = 1, ROOK_ATTACK = 2, QUEEN_ATTACK = 4;
+
+constexpr std::array<int, BOARD_CELLS> build_attacker_weight() {
+    std::array<int, BOARD_CELLS> table{};
+    table[W_KNIGHT] = table[B_KNIGHT] = KNIGHT_ATTACK;
+    table[W_BISHOP] = table[B_BISHOP] = BISHOP_ATTACK;
+    table[W_ROOK] = table[B_ROOK] = ROOK_ATTACK;
+    table[W_QUEEN] = table[B_QUEEN] = QUEEN_ATTACK;
+    return table;
+}
+
+// A file's cover is 36 - d * d, d the distance of the nearest shelter pawn from
+// the eighth rank: an empty file 36, a pawn on the second rank 0.
+constexpr int COVER_FULL = 36;
+// Three unmoved shelter pawns still leave a king something to pay.
+constexpr int COVER_FLOOR = 11;
+constexpr int STORM_STEP = 10; // per rank an enemy pawn has come past its third
+constexpr int ATTACK_UNIT = 20;
+constexpr int ZONE_DISTANCE = 2;
+
+struct king_view {
+    const board_rec& board;
+    int me, opp;
+
+    int cover(int file, int row) const {
+        int p = set8_lowest[board.pawn_file_bits[me][file] & set8_from[row]];
+        int d = ROW_EIGHTH - p;
+        return COVER_FULL - d * d;
+    }
+    int storm(int file) const {
+        int q = set8_highest[board.pawn_file_bits[opp][file]];
+        return q >= ROW_FOURTH && q <= ROW_SIXTH ? STORM_STEP * (q - ROW_THIRD) : 0;
+    }
+    int storm_sum(int file) const {
+        int sum = storm(file);
+        if (file > FILE_A) sum += storm(file - 1);
+        if (file < FILE_H) sum += storm(file + 1);
+        return sum;
+    }
+    int cover_penalty(int sq) const {
+        int file = square_file(sq), row = relative_row(square_row(sq), me);
+        int s1 = 2 * cover(file, row);
+        if (file > FILE_A) s1 += cover(file - 1, row);
+        if (file < FILE_H) s1 += cover(file + 1, row);
+        if (s1 == 0) s1 = COVER_FLOOR;
+        return s1 + storm_sum(file);
+    }
+    bool pawn_on(int sq) const { return board.square[sq] == pawn_code[me]; }
+};
+
+// The castled formations that need no shelter penalty (White's squares; Black's
+// are the same squares turned top to bottom).
+bool castled_formation(const king_view& v, int king) {
+    int flip = v.me == BLACK ? FLIP_ROWS : 0;
+    auto pawn = [&](int white_sq) { return v.pawn_on(white_sq ^ flip); };
+    int k = king ^ flip;
+    if (k == G1 || k == H1)
+        return (pawn(G2) && (pawn(H2) || pawn(H3))) || (pawn(F2) && pawn(G3) && pawn(H2));
+    if (k == A1 || k == B1)
+        return (pawn(B2) && (pawn(A2) || pawn(A3))) || (pawn(C2) && pawn(B3) && pawn(A2));
+    return false;
+}
+
+int shelter_penalty(const king_view& v, int king) {
+    int part = 0;
+    if (!(shelter_variant && castled_formation(v, king))) {
+        int flip = v.me == BLACK ? FLIP_ROWS : 0;
+        int short_right = v.me == WHITE ? CASTLE_WHITE_SHORT : CASTLE_BLACK_SHORT;
+        int long_right = v.me == WHITE ? CASTLE_WHITE_LONG : CASTLE_BLACK_LONG;
+        int p1 = v.cover_penalty(king), p2 = p1;
+        if (v.board.castle_flags & short_right) p2 = std::min(p2, v.cover_penalty(G1 ^ flip));
+        if (v.board.castle_flags & long_right) p2 = std::min(p2, v.cover_penalty(B1 ^ flip));
+        part = (p1 + p2) / 2;
+    }
+    return part + v.storm_sum(square_file(king));
+}
+
+// For every piece kind, origin and king square: the steps of the first two lines
+// (in the kind's step order) along which the piece, on an empty board, reaches a
+// square next to the king; for a knight, one jump that lands next to it. Kept per
+// square pair rather than per square difference, so that a line that would leave
+// the board near an edge is never chosen in place of one that stays on it.
+constexpr int ZONE_LINES = 2;
+struct zone_lines {
+    int8_t step[REACH_KINDS][PLAYING_SQUARES][PLAYING_SQUARES][ZONE_LINES];
+};
+
+// Built before main from constant data only (the steps and square numbers).
+int chebyshev(int a, int b) {
+    int rows = square_row(a) - square_row(b), files = square_file(a) - square_file(b);
+    return std::max(rows < 0 ? -rows : rows, files < 0 ? -files : files);
+}
+
+zone_lines build_zone_lines() {
+    static const int* const kind_steps[REACH_KINDS] = {knight_steps, bishop_steps, rook_steps,
+                                                       queen_steps};
+    zone_lines table{};
+    for (int kind = 0; kind < REACH_KINDS; kind++)
+        for (int o = 0; o < PLAYING_SQUARES; o++)
+            for (int k = 0; k < PLAYING_SQUARES; k++) {
+                int origin = square_of_index[o], king = square_of_index[k];
+                int found = 0;
+                for (const int* r = kind_steps[kind]; *r != 0 && found < ZONE_LINES; r++) {
+                    bool slides = kind != 0;
+                    for (int to = origin + *r; is_playing_square(to); to += *r) {
+                        if (chebyshev(to, king) == 1) {
+                            table.step[kind][o][k][found++] = static_cast<int8_t>(*r);
+                            break;
+                        }
+                        if (!slides) break;
+                    }
+                    if (!slides && found > 0) break; // one jump is enough
+                }
+            }
+    return table;
+}
+
+const zone_lines king_zone_lines = build_zone_lines();
+
+// A slider reaches the zone when its walk along one of its lines comes within two
+// squares of the king before it meets a man.
+bool slider_reaches_zone(const board_rec& board, int from, int king, const int8_t* lines) {
+    for (int i = 0; i < ZONE_LINES && lines[i] != 0; i++) {
+        int step = lines[i];
+        for (int sq = from + step;; sq += step) {
+            if (board.square[sq] == OFF_BOARD) break;
+            if (king_distance(king - sq) <= ZONE_DISTANCE) return true;
+            if (board.square[sq] != EMPTY) break;
+        }
+    }
+    return false;
+}
+
+int attack_penalty(const king_view& v, int king) {
+    int count = 0, weight = 0;
+    for (const int* p = v.board.piece_list[v.opp] + 1; *p != NO_SQUARE; p++) {
+        int code = v.board.square[*p];
+        const int8_t* lines = king_zone_lines.step[reach_kind[code]][to_index(*p)][to_index(king)];
+        bool attacks =
+            is_knight(code) ? lines[0] != 0 : slider_reaches_zone(v.board, *p, king, lines);
+        if (attacks) {
+            count++;
+            weight += attacker_weight[code];
+        }
+    }
+    return weight * ATTACK_UNIT * attack_count_scale[count] / ATTACK_SCALE_ONE;
+}
+
+int king_danger(const board_rec& board, const material_rec& material, int me) {
+    if (!(material.side_flags[me] & SIDE_KING_ATTACKED)) return 0;
+    king_view v{board, me, me ^ 1};
+    int king = king_square(board, me);
+    return -(shelter_penalty(v, king) + attack_penalty(v, king));
+}
+
+} // namespace
+
+const std::array<int, BOARD_CELLS> attacker_weight = build_attacker_weight();
+const int attack_count_scale[ATTACK_COUNT_SIZE] = {0,   0,   128, 192, 224, 240, 248, 252,
+                                                   254, 255, 256, 256, 256, 256, 256, 256};
+
+void score_king_safety(const board_rec& board, const material_rec& material, int& opening, int&) {
+    int t = king_danger(board, material, WHITE) - king_danger(board, material, BLACK);
+    opening += apply_weight(t, king_safety_weight);
+}

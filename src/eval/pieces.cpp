@@ -1,3 +1,204 @@
 #include "eval/pieces.h"
 
-void score_pieces(const board_rec&, const material_rec&, const pawn_rec&, int&, int&) {}
+#include "eval/weights.h"
+
+namespace {
+
+using credit_array = std::array<std::array<int, BOARD_CELLS>, 2>;
+using outpost_array = std::array<std::array<int, PLAYING_SQUARES>, 2>;
+
+constexpr credit_array build_credit() {
+    credit_array table{};
+    for (int c = WHITE; c <= BLACK; c++) {
+        int enemy = colour_flag(c ^ 1);
+        for (int code = 0; code < BOARD_CELLS; code++)
+            table[c][code] = code == EMPTY || (code != OFF_BOARD && (code & enemy)) ? 1 : 0;
+    }
+    return table;
+}
+
+// White's outposts by file on its fourth and fifth ranks, and on its sixth.
+constexpr int FILES = 8;
+constexpr int OUTPOST_CENTRE[FILES] = {0, 2, 5, 10, 10, 5, 2, 0};
+constexpr int OUTPOST_DEEP[FILES] = {0, 0, 4, 5, 5, 4, 0, 0};
+constexpr int RANK_4 = 3, RANK_5 = 4, RANK_6 = 5; // counted from 0
+constexpr int MIRROR_INDEX = 56; // XOR of a 64-index that turns the board top to bottom
+
+constexpr outpost_array build_outposts() {
+    outpost_array table{};
+    for (int file = 0; file < FILES; file++) {
+        table[WHITE][RANK_4 * FILES + file] = OUTPOST_CENTRE[file];
+        table[WHITE][RANK_5 * FILES + file] = OUTPOST_CENTRE[file];
+        table[WHITE][RANK_6 * FILES + file] = OUTPOST_DEEP[file];
+    }
+    for (int i = 0; i < PLAYING_SQUARES; i++) table[BLACK][i ^ MIRROR_INDEX] = table[WHITE][i];
+    return table;
+}
+
+// Mobility is counted against a base, so that an average piece scores 0.
+constexpr int KNIGHT_BASE = 4, KNIGHT_STEP_VALUE = 4;
+constexpr int BISHOP_BASE = 6, BISHOP_STEP_VALUE = 5;
+constexpr int ROOK_BASE = 7, ROOK_STEP_OPENING = 2, ROOK_STEP_ENDGAME = 4;
+
+constexpr int ROOK_OWN_PAWN_FILE = -10;
+constexpr int ROOK_OPEN_FILE = 10;
+constexpr int ROOK_KING_FILE = 20, ROOK_KING_NEIGHBOUR_FILE = 10;
+constexpr int ROOK_SEVENTH_OPENING = 20, ROOK_SEVENTH_ENDGAME = 40;
+constexpr int QUEEN_CLOSENESS = 10;
+constexpr int QUEEN_SEVENTH_OPENING = 10, QUEEN_SEVENTH_ENDGAME = 20;
+
+// Invasion weights by piece.
+constexpr int MINOR_INVASION = 1, ROOK_INVASION = 2, QUEEN_INVASION = 4;
+
+constexpr int ENEMY_HALF_ROW = ROW_FIFTH; // relative rows 8 .. 11
+
+// Squares a slider reaches along Step: empty ones, then the man or border that
+// stops it if it may be taken. The step is a template argument so that each ray
+// is its own straight loop.
+template <int Step>
+int ray_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
+    int n = 0, sq = from + Step;
+    for (; square[sq] == EMPTY; sq += Step) n++;
+    return n + credit[square[sq]];
+}
+
+int bishop_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
+    constexpr int UP_LEFT = STEP_UP - STEP_RIGHT, UP_RIGHT = STEP_UP + STEP_RIGHT;
+    return ray_mobility<UP_LEFT>(square, from, credit) +
+           ray_mobility<UP_RIGHT>(square, from, credit) +
+           ray_mobility<-UP_LEFT>(square, from, credit) +
+           ray_mobility<-UP_RIGHT>(square, from, credit);
+}
+
+int rook_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
+    return ray_mobility<STEP_UP>(square, from, credit) +
+           ray_mobility<-STEP_UP>(square, from, credit) +
+           ray_mobility<STEP_RIGHT>(square, from, credit) +
+           ray_mobility<-STEP_RIGHT>(square, from, credit);
+}
+
+// The eight jumps spelt out: the knight is the most common piece on the board.
+int knight_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
+    constexpr int U = STEP_UP, R = STEP_RIGHT;
+    return credit[square[from + 2 * U + R]] + credit[square[from + 2 * U - R]] +
+           credit[square[from + U + 2 * R]] + credit[square[from + U - 2 * R]] +
+           credit[square[from - U + 2 * R]] + credit[square[from - U - 2 * R]] +
+           credit[square[from - 2 * U + R]] + credit[square[from - 2 * U - R]];
+}
+
+struct side_activity {
+    int op = 0, eg = 0;
+    int count = 0;  // pieces in the enemy half
+    int weight = 0; // their invasion weights
+    void invade(int piece_weight) {
+        count++;
+        weight += piece_weight;
+    }
+};
+
+struct side_view {
+    const board_rec& board;
+    int me, opp;
+    int enemy_king;
+    bool seventh_rank_target; // a pawn of opp on its second rank, or its king on me's eighth
+    bool queen_attack;        // me has a queen and another piece
+    int relative(int sq) const { return relative_row(square_row(sq), me); }
+};
+
+void score_knight(const side_view& v, int sq, side_activity& a) {
+    int mob = knight_mobility(v.board.square, sq, mobility_credit[v.me]) - KNIGHT_BASE;
+    a.op += KNIGHT_STEP_VALUE * mob;
+    a.eg += KNIGHT_STEP_VALUE * mob;
+    int behind = sq - pawn_push[v.me];
+    int own_pawn = pawn_code[v.me];
+    int outpost = outpost_value[v.me][to_index(sq)];
+    if (v.board.square[behind - 1] == own_pawn) a.op += outpost;
+    if (v.board.square[behind + 1] == own_pawn) a.op += outpost;
+    if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
+}
+
+void score_bishop(const side_view& v, int sq, side_activity& a) {
+    int mob = bishop_mobility(v.board.square, sq, mobility_credit[v.me]) - BISHOP_BASE;
+    a.op += BISHOP_STEP_VALUE * mob;
+    a.eg += BISHOP_STEP_VALUE * mob;
+    if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
+}
+
+void score_rook(const side_view& v, int sq, side_activity& a) {
+    int mob = rook_mobility(v.board.square, sq, mobility_credit[v.me]) - ROOK_BASE;
+    a.op += ROOK_STEP_OPENING * mob;
+    a.eg += ROOK_STEP_ENDGAME * mob;
+    int file = square_file(sq);
+    if (v.board.pawn_file_bits[v.me][file] != 0) {
+        a.op += ROOK_OWN_PAWN_FILE;
+        a.eg += ROOK_OWN_PAWN_FILE;
+    } else {
+        if (v.board.pawn_file_bits[v.opp][file] == 0) {
+            a.op += ROOK_OPEN_FILE;
+            a.eg += ROOK_OPEN_FILE;
+        }
+        if (v.queen_attack) {
+            int distance = square_file(v.enemy_king) - file;
+            if (distance == 0) a.op += ROOK_KING_FILE;
+            if (distance == 1 || distance == -1) a.op += ROOK_KING_NEIGHBOUR_FILE;
+        }
+    }
+    if (v.relative(sq) == ROW_SEVENTH && v.seventh_rank_target) {
+        a.op += ROOK_SEVENTH_OPENING;
+        a.eg += ROOK_SEVENTH_ENDGAME;
+    }
+    if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(ROOK_INVASION);
+}
+
+void score_queen(const side_view& v, int sq, side_activity& a) {
+    int files = square_file(v.enemy_king) - square_file(sq);
+    int rows = square_row(v.enemy_king) - square_row(sq);
+    int closeness = QUEEN_CLOSENESS - (files < 0 ? -files : files) - (rows < 0 ? -rows : rows);
+    a.op += closeness;
+    a.eg += closeness;
+    if (v.relative(sq) == ROW_SEVENTH && v.seventh_rank_target) {
+        a.op += QUEEN_SEVENTH_OPENING;
+        a.eg += QUEEN_SEVENTH_ENDGAME;
+    }
+    if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(QUEEN_INVASION);
+}
+
+side_activity score_side(const board_rec& board, const material_rec& material,
+                         const pawn_rec& pawns, int me) {
+    int opp = me ^ 1;
+    int enemy_king = king_square(board, opp);
+    side_view v{board, me, opp, enemy_king, false, false};
+    v.seventh_rank_target =
+        (pawns.pawn_flags[opp] & PAWN_ON_SECOND_RANK) || v.relative(enemy_king) == ROW_EIGHTH;
+    v.queen_attack = material.side_flags[opp] & SIDE_KING_ATTACKED;
+
+    side_activity a;
+    for (const int* p = board.piece_list[me] + 1; *p != NO_SQUARE; p++) {
+        int code = board.square[*p];
+        if (is_knight(code))
+            score_knight(v, *p, a);
+        else if ((code & SLIDER_FLAGS) == SLIDER_FLAGS)
+            score_queen(v, *p, a);
+        else if (code & DIAGONAL_FLAG)
+            score_bishop(v, *p, a);
+        else
+            score_rook(v, *p, a);
+    }
+    a.op += a.weight * invasion_scale[a.count];
+    return a;
+}
+
+} // namespace
+
+const std::array<std::array<int, BOARD_CELLS>, 2> mobility_credit = build_credit();
+const std::array<std::array<int, PLAYING_SQUARES>, 2> outpost_value = build_outposts();
+const int invasion_scale[INVASION_SIZE] = {0,  2,  5,  8,  12, 15, 20, 20,
+                                           20, 20, 20, 20, 20, 20, 20, 20};
+
+void score_pieces(const board_rec& board, const material_rec& material, const pawn_rec& pawns,
+                  int& opening, int& endgame) {
+    side_activity white = score_side(board, material, pawns, WHITE);
+    side_activity black = score_side(board, material, pawns, BLACK);
+    opening += apply_weight(white.op - black.op, piece_activity_weight);
+    endgame += apply_weight(white.eg - black.eg, piece_activity_weight);
+}

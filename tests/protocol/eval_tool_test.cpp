@@ -32,7 +32,7 @@ std::vector<std::string> from_terms(const std::vector<std::string>& lines) {
 
 } // namespace
 
-TEST(EvalTool, StartPositionBreakdown) {
+TEST(EvalTool, Breakdown) {
     struct row {
         const char* fen;
         std::vector<std::string> tail;
@@ -42,6 +42,11 @@ TEST(EvalTool, StartPositionBreakdown) {
          {"term material 0 0", "term pst 0 0", "term pawns 0 0", "term tempo -20 -10",
           "term patterns 0 0", "term pieces 0 0", "term king_safety 0 0", "term passed_pawns 0 0",
           "scale 16 16", "eval 20"}},
+        // Queen against a7 with the king beside the pawn: both scales drop to 1.
+        {"8/PK6/8/8/4k3/8/8/7q w - - 0 1",
+         {"term material -925 -905", "term pst 5 -24", "term pawns -20 -20", "term tempo 20 10",
+          "term patterns 0 0", "term pieces -6 2", "term king_safety 0 0",
+          "term passed_pawns 70 275", "scale 1 1", "eval -43"}},
         // A drawn material entry stops the evaluation after the cached terms.
         {"4k2r/8/8/8/8/8/8/R3K3 w - - 0 1",
          {"term material 0 0", "term pst 0 0", "term pawns 0 0", "term tempo 0 0",

@@ -137,11 +137,13 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
     engine.send("setoption name MultiPV value 3");
     std::vector<std::string> lines =
         search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 4");
-    // Each printout starts at line 1; its lines are numbered upwards, ordered by
-    // value, and start with different moves. A line whose move another line
-    // shows already (a result of the previous iteration) is left out.
+    // Each printout starts at line 1; its lines are numbered upwards, the lines of
+    // one iteration ordered by value (a new top line replaces line 1 above the
+    // previous iteration's lines whatever their values), and start with different
+    // moves. A line whose move another line shows already (a result of the
+    // previous iteration) is left out.
     struct shown_line {
-        int index, value;
+        int index, depth, value;
         std::string first_move;
     };
     std::vector<std::vector<shown_line>> printouts;
@@ -152,7 +154,7 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
         ASSERT_EQ(w[8], "cp") << line;
         auto pv = std::find(w.begin(), w.end(), "pv");
         ASSERT_TRUE(pv != w.end() && pv + 1 != w.end()) << "a line without moves: " << line;
-        shown_line shown{std::stoi(w[2]), std::stoi(w[9]), pv[1]};
+        shown_line shown{std::stoi(w[2]), std::stoi(w[4]), std::stoi(w[9]), pv[1]};
         if (shown.index == 1) printouts.emplace_back();
         ASSERT_FALSE(printouts.empty()) << line;
         printouts.back().push_back(shown);
@@ -161,7 +163,9 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
     for (const std::vector<shown_line>& printout : printouts) {
         for (size_t i = 1; i < printout.size(); i++) {
             EXPECT_GT(printout[i].index, printout[i - 1].index);
-            EXPECT_LE(printout[i].value, printout[i - 1].value);
+            if (printout[i].depth == printout[i - 1].depth) {
+                EXPECT_LE(printout[i].value, printout[i - 1].value);
+            }
             for (size_t j = 0; j < i; j++) EXPECT_NE(printout[i].first_move, printout[j].first_move);
         }
         complete += printout.size() == 3;
