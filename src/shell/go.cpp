@@ -97,6 +97,8 @@ void set_search_limits(const go_request& request, int turn) {
         set_clock_budget(time, inc, moves_to_go);
     }
     if (request.infinite || request.ponder) search_limits.unbounded = true;
+    if (search_limits.time_limited && search_limits.max_time < SHORT_BUDGET)
+        thread_slots[0].poll_countdown = thread_slots[0].poll_interval = SHORT_BUDGET_POLL_INTERVAL;
 }
 
 void parse_go(char* line) {
@@ -156,7 +158,7 @@ void reset_search_state() {
         slot.stop_allowed = false;
         slot.stop = false;
         slot.done = false;
-        slot.poll_countdown = slot.poll_interval = POLL_INTERVAL;
+        slot.poll_countdown = slot.poll_interval = t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL;
         slot.seldepth = 0;
         slot.node_count.set(0);
         slot.elapsed.set(0.0);

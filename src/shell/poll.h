@@ -1,6 +1,6 @@
 // Input polling during a search. The search runs in the main thread, so every
-// POLL_INTERVAL nodes each thread polls: thread 0 sends the once-a-second
-// statistics, executes every command waiting on standard input through the
+// POLL_INTERVAL nodes thread 0 polls (HELPER_POLL_INTERVAL for helpers): it
+// sends the once-a-second statistics, executes every command waiting on standard input through the
 // ordinary command_step, and applies the in-search stop rules; a helper only
 // looks at its stop flag. A poll that ends the search throws search_abandoned,
 // which run_thread_search catches.

@@ -19,6 +19,14 @@ constexpr int MAX_THREADS = 16;
 constexpr int MAX_PV_LINES = 10;
 constexpr int MAX_LINE_MOVES = 256;
 constexpr int POLL_INTERVAL = 10000;
+// A helper's poll only reads its stop flag, so it polls ten times as often: when
+// thread 0 ends the search, the helpers are done within a few hundred
+// microseconds, not 10000 nodes later (at a fast clock that wait was most of
+// the time spent on a move).
+constexpr int HELPER_POLL_INTERVAL = 1000;
+// Thread 0 polls as often when the whole budget of a move is under a second.
+constexpr int SHORT_BUDGET_POLL_INTERVAL = 1000;
+constexpr double SHORT_BUDGET = 1.0; // seconds
 
 struct thread_timer {
     double real_start; // seconds

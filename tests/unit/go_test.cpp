@@ -137,8 +137,28 @@ TEST_F(GoLimits, ResetClearsThePreviousSearch) {
     for (int t = 0; t < 3; t++) {
         EXPECT_FALSE(thread_slots[t].stop.load());
         EXPECT_EQ(thread_slots[t].node_count.get(), 0);
-        EXPECT_EQ(thread_slots[t].poll_countdown, POLL_INTERVAL);
+        EXPECT_EQ(thread_slots[t].poll_countdown, t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL);
         EXPECT_FALSE(root_infos[t].easy_move);
         EXPECT_EQ(best_lines[t][0].depth, 0);
+    }
+}
+
+// Thread 0 polls more often only when a move's whole budget is under a second.
+TEST_F(GoLimits, ShortBudgetPollsOften) {
+    const struct {
+        const char* go;
+        int interval;
+    } cases[] = {
+        {"go wtime 900 btime 900 winc 10 binc 10", SHORT_BUDGET_POLL_INTERVAL},
+        {"go movetime 300", SHORT_BUDGET_POLL_INTERVAL},
+        {"go wtime 3000 btime 3000", SHORT_BUDGET_POLL_INTERVAL}, // max_time 0.925 s
+        {"go wtime 60000 btime 60000", POLL_INTERVAL},
+        {"go movetime 1000", POLL_INTERVAL},
+        {"go infinite", POLL_INTERVAL},
+    };
+    for (const auto& c : cases) {
+        limits(c.go);
+        EXPECT_EQ(thread_slots[0].poll_interval, c.interval) << c.go;
+        EXPECT_EQ(thread_slots[0].poll_countdown, c.interval) << c.go;
     }
 }
