@@ -198,7 +198,7 @@ inline char row_char(int row) { return static_cast<char>('1' + row - 4); }
 inline int square_colour(int sq) { return (sq ^ (sq >> 4)) & 1; }
 
 // ---- piece tests ----
-inline int colour_flag(int colour) { return colour + 1; }
+constexpr int colour_flag(int colour) { return colour + 1; }
 inline bool is_colour(int code, int colour) { return (code & (colour + 1)) != 0; }
 inline bool is_pawn(int code) { return (code & PAWN_FLAGS) != 0; }
 inline bool is_diagonal_slider(int code) { return (code & DIAGONAL_FLAG) != 0; }
