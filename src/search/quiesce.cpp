@@ -108,23 +108,13 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
     const bool null_window = beta == alpha + 1;
     count_node(thread);
     line[0] = 0;
-    thread_slot& slot = thread_slots[thread];
-    if (height > slot.seldepth) slot.seldepth = height;
+    update_seldepth(thread, height);
 
     if (is_rule_draw(board)) return DRAW_VALUE;
     if (board.piece_total <= DRAW_MEN && recognize_draw(board, thread)) return DRAW_VALUE;
 
-    if (height - (MATE_VALUE - 2) > alpha) {
-        int bound = is_checkmated(board) ? height - MATE_VALUE : height - (MATE_VALUE - 2);
-        if (bound > alpha) {
-            alpha = bound;
-            if (alpha >= beta) return alpha;
-        }
-    }
-    if (MATE_VALUE - 1 - height < beta) {
-        beta = MATE_VALUE - 1 - height;
-        if (beta <= alpha) return beta;
-    }
+    int bounded;
+    if (mate_distance_cut(board, height, alpha, beta, &bounded)) return bounded;
 
     attack_rec checkers;
     find_checkers(board, checkers);

@@ -26,11 +26,6 @@ constexpr int FUTILITY_ODD_DEPTH_EXTRA = 100;
 
 bool is_scout(int kind) { return kind != NODE_PV; }
 
-void update_seldepth(int thread, int height) {
-    thread_slot& slot = thread_slots[thread];
-    if (height > slot.seldepth) slot.seldepth = height;
-}
-
 // Bitbase values and material draws; true with *value when the node is decided.
 bool endgame_value(board_rec& board, int height, int thread, int* value) {
     int men = board.piece_total;
@@ -117,17 +112,8 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     int decided;
     if (endgame_value(board, height, thread, &decided)) return decided;
 
-    if (height - (MATE_VALUE - 2) > alpha) {
-        int bound = is_checkmated(board) ? height - MATE_VALUE : height - (MATE_VALUE - 2);
-        if (bound > alpha) {
-            alpha = bound;
-            if (alpha >= beta) return alpha;
-        }
-    }
-    if (MATE_VALUE - 1 - height < beta) {
-        beta = MATE_VALUE - 1 - height;
-        if (beta <= alpha) return beta;
-    }
+    int bounded;
+    if (mate_distance_cut(board, height, alpha, beta, &bounded)) return bounded;
 
     tt_entry slot = tt_lookup(board.key);
     int table_move = slot.found ? slot.move : 0;

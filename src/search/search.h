@@ -5,7 +5,7 @@
 // Every thread searches its own copy of the global board (thread_slots[t].board)
 // and its own copy of the root list; the only shared search structure is the
 // transposition table. Values are fail-soft, on the scale of search/values.h.
-// A poll (every POLL_INTERVAL nodes of a thread) may end the thread's search by
+// A poll (every poll_interval nodes of a thread) may end the thread's search by
 // throwing search_abandoned, which only run_thread_search catches: nothing of
 // the abandoned frames is used afterwards, and the board copy is refreshed from
 // the global board before every root search.
@@ -16,6 +16,7 @@
 
 #include "board/board.h"
 #include "board/movegen.h"
+#include "search/values.h"
 #include "shell/records.h"
 
 #include <cstdint>
@@ -77,6 +78,34 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
 int search_verification(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
                         int table_move, int* best_move, int thread);
 int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int thread);
+
+inline void update_seldepth(int thread, int height) {
+    thread_slot& slot = thread_slots[thread];
+    if (height > slot.seldepth) slot.seldepth = height;
+}
+
+// Mate-distance bounds of a node at height: narrows the window to the values
+// still reachable from here; true with *value when the window closed.
+inline bool mate_distance_cut(board_rec& board, int height, int& alpha, int& beta, int* value) {
+    if (height - (MATE_VALUE - 2) > alpha) {
+        int bound = is_checkmated(board) ? height - MATE_VALUE : height - (MATE_VALUE - 2);
+        if (bound > alpha) {
+            alpha = bound;
+            if (alpha >= beta) {
+                *value = alpha;
+                return true;
+            }
+        }
+    }
+    if (MATE_VALUE - 1 - height < beta) {
+        beta = MATE_VALUE - 1 - height;
+        if (beta <= alpha) {
+            *value = beta;
+            return true;
+        }
+    }
+    return false;
+}
 
 // line = move followed by the 0-terminated child line.
 inline void line_join(uint16_t* line, int move, const uint16_t* child) {
