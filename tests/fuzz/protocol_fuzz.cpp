@@ -14,6 +14,7 @@
 //
 //   ostra_protocol_fuzz --binary build-san/ostra --seconds 600 --jobs 2
 #include "engine_process.h"
+#include "fen_writer.h"
 #include "fuzz_support.h"
 
 #include "board/fen.h"
@@ -96,73 +97,6 @@ const std::vector<std::string> pool_fens = {
 };
 
 const char fen_alphabet[] = "pnbrqkPNBRQK0123456789/ -wbKQkqabcdefgh";
-
-char piece_letter(int code) {
-    switch (code) {
-    case W_PAWN:
-        return 'P';
-    case B_PAWN:
-        return 'p';
-    case W_KNIGHT:
-        return 'N';
-    case B_KNIGHT:
-        return 'n';
-    case W_BISHOP:
-        return 'B';
-    case B_BISHOP:
-        return 'b';
-    case W_ROOK:
-        return 'R';
-    case B_ROOK:
-        return 'r';
-    case W_QUEEN:
-        return 'Q';
-    case B_QUEEN:
-        return 'q';
-    case W_KING:
-        return 'K';
-    case B_KING:
-        return 'k';
-    default:
-        return '?';
-    }
-}
-
-std::string board_to_fen(const board_rec& board) {
-    std::string fen;
-    for (int rank = 7; rank >= 0; rank--) {
-        int empty = 0;
-        for (int file = 0; file < 8; file++) {
-            int code = board.square[square_of_index[rank * 8 + file]];
-            if (code == EMPTY) {
-                empty++;
-                continue;
-            }
-            if (empty > 0) fen += static_cast<char>('0' + empty);
-            empty = 0;
-            fen += piece_letter(code);
-        }
-        if (empty > 0) fen += static_cast<char>('0' + empty);
-        if (rank > 0) fen += '/';
-    }
-    fen += board.turn == WHITE ? " w " : " b ";
-    std::string castle;
-    if (board.castle_flags & CASTLE_WHITE_SHORT) castle += 'K';
-    if (board.castle_flags & CASTLE_WHITE_LONG) castle += 'Q';
-    if (board.castle_flags & CASTLE_BLACK_SHORT) castle += 'k';
-    if (board.castle_flags & CASTLE_BLACK_LONG) castle += 'q';
-    fen += castle.empty() ? "-" : castle;
-    fen += ' ';
-    if (board.en_passant_square == NO_SQUARE) {
-        fen += '-';
-    } else {
-        int index = index_of_square[board.en_passant_square];
-        fen += static_cast<char>('a' + index % 8);
-        fen += static_cast<char>('1' + index / 8);
-    }
-    fen += " " + std::to_string(board.halfmove_clock) + " 1";
-    return fen;
-}
 
 thread_local board_rec scratch; // too large for a thread's stack frames
 
@@ -288,7 +222,7 @@ std::string position_command(chooser& c) {
             break;
         }
         random_game(c, board, c.between(1, 60));
-        fen = board_to_fen(board);
+        fen = board_fen(board);
         break;
     }
     case 4:

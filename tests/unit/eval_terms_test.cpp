@@ -1,6 +1,7 @@
 // Piece activity, king safety, passed pawns and patterns, special endgame
 // scaling, and the colour symmetry of the whole evaluation.
 #include "eval_fixture.h"
+#include "fen_writer.h"
 
 #include "board/movegen.h"
 #include "eval/endgame.h"
@@ -53,15 +54,20 @@ pair_value term_of(term t, const char* fen) {
 // v * factor / 256 for a percentage, truncating toward zero.
 int weighted(int v, int percent) { return v * ((percent * 256 + 50) / 100) / 256; }
 
+// The rows with the term's weight at percent (the rows hold the values at 100).
+void check_term(term t, const std::vector<term_row>& rows, int percent = 100) {
+    for (const term_row& r : rows) {
+        pair_value v = term_of(t, r.fen);
+        EXPECT_EQ(v.opening, weighted(r.opening, percent)) << r.fen << " at " << percent;
+        EXPECT_EQ(v.endgame, weighted(r.endgame, percent)) << r.fen << " at " << percent;
+    }
+}
+
 // The rows at the default weight, then at 0, 50 and 200 percent of option.
 void check_weighted_term(term t, const char* option, const std::vector<term_row>& rows) {
     for (int percent : {100, 0, 50, 200}) {
         EvalFixture::set_option(option, std::to_string(percent).c_str());
-        for (const term_row& r : rows) {
-            pair_value v = term_of(t, r.fen);
-            EXPECT_EQ(v.opening, weighted(r.opening, percent)) << r.fen << " at " << percent;
-            EXPECT_EQ(v.endgame, weighted(r.endgame, percent)) << r.fen << " at " << percent;
-        }
+        check_term(t, rows, percent);
     }
 }
 
@@ -119,7 +125,7 @@ TEST_F(TermTest, KingSafety) {
 
 TEST_F(TermTest, CastledFormationsNeedNoShelter) {
     set_option("Ostra King Safety", "true");
-    const term_row rows[] = {
+    const std::vector<term_row> rows = {
         {"r2qk3/8/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 0},
         {"r2qk3/8/8/8/8/6P1/5P1P/6K1 w - - 0 1", 0, 0},
         {"r2qk3/8/8/8/8/7P/6P1/7K w - - 0 1", 0, 0},
@@ -129,11 +135,7 @@ TEST_F(TermTest, CastledFormationsNeedNoShelter) {
         {"r2qk3/8/8/8/6p1/8/5PPP/6K1 w - - 0 1", -20, 0},
         {"6k1/6pp/8/8/8/8/8/R2QK3 w - - 0 1", 0, 0},
     };
-    for (const term_row& r : rows) {
-        pair_value v = term_of(term::king_safety, r.fen);
-        EXPECT_EQ(v.opening, r.opening) << r.fen;
-        EXPECT_EQ(v.endgame, r.endgame) << r.fen;
-    }
+    check_term(term::king_safety, rows);
 }
 
 TEST_F(TermTest, PassedPawns) {
@@ -160,7 +162,7 @@ TEST_F(TermTest, PassedPawns) {
 }
 
 TEST_F(TermTest, Patterns) {
-    const term_row rows[] = {
+    const std::vector<term_row> rows = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0},
         {"4k3/B7/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100},
         {"1B2k3/B1p5/1p6/8/8/8/8/4K3 w - - 0 1", -100, -100}, // one test, counted once
@@ -188,11 +190,7 @@ TEST_F(TermTest, Patterns) {
         {"4k3/8/8/8/8/8/3P4/2B1K3 w - - 0 1", 0, 0},
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 0, 0},
     };
-    for (const term_row& r : rows) {
-        pair_value v = term_of(term::patterns, r.fen);
-        EXPECT_EQ(v.opening, r.opening) << r.fen;
-        EXPECT_EQ(v.endgame, r.endgame) << r.fen;
-    }
+    check_term(term::patterns, rows);
 }
 
 TEST_F(TermTest, SpecialEndgamesLowerTheWinScales) {
@@ -245,43 +243,6 @@ TEST_F(TermTest, SpecialEndgamesLowerTheWinScales) {
 
 namespace {
 
-// The FEN of the board turned upside down with the colours exchanged.
-std::string mirrored_fen(const board_rec& b) {
-    std::string fen;
-    for (int rank = 0; rank < 8; rank++) { // the mirror's eighth rank is our first
-        int empty = 0;
-        for (int file = 0; file < 8; file++) {
-            int code = b.square[make_square(ROW_FIRST + rank, FILE_A + file)];
-            if (code == EMPTY) {
-                empty++;
-                continue;
-            }
-            if (empty) fen += static_cast<char>('0' + empty);
-            empty = 0;
-            const char* letters = "pnbrqk";
-            char c = letters[type_index[code]];
-            fen += is_colour(code, WHITE) ? c : static_cast<char>(c - 'a' + 'A');
-        }
-        if (empty) fen += static_cast<char>('0' + empty);
-        if (rank < 7) fen += '/';
-    }
-    fen += b.turn == WHITE ? " b " : " w ";
-    std::string castle;
-    if (b.castle_flags & CASTLE_BLACK_SHORT) castle += 'K';
-    if (b.castle_flags & CASTLE_BLACK_LONG) castle += 'Q';
-    if (b.castle_flags & CASTLE_WHITE_SHORT) castle += 'k';
-    if (b.castle_flags & CASTLE_WHITE_LONG) castle += 'q';
-    fen += castle.empty() ? "-" : castle;
-    fen += ' ';
-    if (b.en_passant_square == NO_SQUARE) {
-        fen += '-';
-    } else {
-        fen += file_char(square_file(b.en_passant_square));
-        fen += row_char(square_row(b.en_passant_square) ^ 15);
-    }
-    return fen + " 0 1";
-}
-
 std::vector<std::string> opening_fens(size_t count) {
     std::vector<std::string> fens;
     std::ifstream file(OSTRA_TEST_DATA "/symmetry_starts.epd");
@@ -306,7 +267,7 @@ TEST_F(TermTest, EvaluationIsColourSymmetric) {
         // Random play, captures first more often than not, drifts towards the
         // endgames where the special rules apply.
         for (int ply = 0; ply < 160; ply++) {
-            std::string fen = mirrored_fen(game);
+            std::string fen = board_fen(game, true);
             board_from_fen(mirror, fen.c_str());
             int v = evaluate(game, -WIDE, WIDE, 0);
             int w = evaluate(mirror, -WIDE, WIDE, 1);
