@@ -403,6 +403,34 @@ TEST_F(BitbaseLibrary, ArgumentsOutsideTheCodesHaveNoAnswer) {
     for (const row& r : rows) EXPECT_EQ(probe_args(r.args), EGBB_NOT_FOUND) << r.what;
 }
 
+// The load lists the folder: a material without a table there has no answer,
+// whichever colour holds it, while one with a table answers for both colours.
+TEST_F(BitbaseLibrary, OnlyTheMaterialsOfTheFolderAnswer) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("ostra-gtb-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    fs::create_symlink(gaviota_tables + "kqk.gtb.cp4", folder / "kqk.gtb.cp4");
+    fs::create_symlink(gaviota_tables + "krk.gtb.cp4", folder / "kqkr.gtb.cp4.part"); // not a table
+    struct row {
+        const char* what;
+        std::array<int, 9> args;
+        int value;
+    };
+    const row rows[] = {
+        {"KQK", mate_in_one, 29999},
+        {"KKQ, Black mates in one", {1, 56, 40, 8, 1, 0, 0, 0, 0}, 29999},
+        {"bare kings", {0, 4, 60, 0, 0, 0, 0, 0, 0}, 0},
+        {"KRK: no table here", {0, 41, 56, 3, 7, 0, 0, 0, 0}, EGBB_NOT_FOUND},
+        {"KQKR", {0, 4, 60, 2, 3, 9, 0, 0, 0}, EGBB_NOT_FOUND},
+    };
+    ASSERT_EQ(load_from(folder.string() + "/", CACHE_BYTES), 1);
+    for (const row& r : rows) EXPECT_EQ(probe_args(r.args), r.value) << r.what;
+    // Loaded again from the full folder, KRK answers.
+    ASSERT_EQ(load_from(egbb_dir, CACHE_BYTES), 1);
+    EXPECT_EQ(probe_args(rows[3].args), 29999);
+    fs::remove_all(folder);
+}
+
 TEST_F(Bitbases, ConcurrentProbesGetTheSequentialAnswers) {
     constexpr int THREADS = 8;
     constexpr int ROUNDS = 5;
