@@ -70,6 +70,8 @@ bool bitbases_load(const char* path, int cache_bytes) {
 
 bool bitbases_probe(const board_rec& board, int* value) {
     if (probe_function == nullptr || board.piece_total > BITBASE_MAX_MEN) return false;
+    // The library cannot be told of either, and its tables know neither.
+    if (board.castle_flags != 0 || board.en_passant_square != 0) return false;
     probe_pairs pairs;
     for (int colour = WHITE; colour <= BLACK; colour++) {
         for (int i = 1; board.piece_list[colour][i] != 0; i++)

@@ -35,6 +35,8 @@ bool bitbases_load(const char* path, int cache_bytes);
 
 // The library's value of the position for the side to move (stored form, see
 // egbb/egbbdll.h) into *value; false when no library is open, the position has
-// more than five men, or the library has no answer. Reads only turn, the men
-// count, the piece and pawn lists and the cells. Any thread.
+// more than five men, castling rights or an en-passant capture (which the
+// probe cannot pass on), or the library has no answer. Reads only turn, the
+// men count, castling rights, the en-passant square, the piece and pawn lists
+// and the cells. Any thread.
 bool bitbases_probe(const board_rec& board, int* value);

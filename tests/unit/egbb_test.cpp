@@ -213,6 +213,31 @@ TEST_F(Bitbases, NotFoundAndMoreThanFiveMenGiveNoValue) {
     EXPECT_EQ(state.probe_calls, calls); // never asked: only three pairs to fill
 }
 
+// The probe has no room for castling rights or an en-passant square, and tables
+// assume neither: such a position is searched, not probed.
+TEST_F(Bitbases, CastlingRightsOrEnPassantAreNotProbed) {
+    ASSERT_TRUE(bitbases_load(recording_dir.c_str(), CACHE_BYTES));
+    fake_egbb_record& state = fake_state();
+    state.probe_result = 0;
+    board_rec rook_castles = board_of({WHITE, {{W_KING, E1}, {W_ROOK, H1}, {B_KING, E8}}});
+    rook_castles.castle_flags = CASTLE_WHITE_SHORT;
+    // After e7-e5, White's d5 pawn may take en passant.
+    board_rec en_passant =
+        board_of({WHITE, {{W_KING, E1}, {W_PAWN, D5}, {B_PAWN, E5}, {B_KING, E8}}});
+    en_passant.en_passant_square = E6;
+    int value = 7;
+    int calls = state.probe_calls;
+    EXPECT_FALSE(bitbases_probe(rook_castles, &value));
+    EXPECT_FALSE(bitbases_probe(en_passant, &value));
+    EXPECT_EQ(state.probe_calls, calls);
+    EXPECT_EQ(value, 7);
+    rook_castles.castle_flags = 0;
+    en_passant.en_passant_square = 0;
+    EXPECT_TRUE(bitbases_probe(rook_castles, &value));
+    EXPECT_TRUE(bitbases_probe(en_passant, &value));
+    EXPECT_EQ(state.probe_calls, calls + 2);
+}
+
 TEST_F(Bitbases, FailedLoadsLeaveNoLibraryOpen) {
     struct row {
         const char* what;
