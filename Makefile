@@ -2,7 +2,7 @@
 # and runs every test on the Release build and on a sanitizer build.
 
 JOBS      ?= $(shell nproc)
-PACKAGES  := cmake g++ make libgtest-dev libgaviotatb-dev gaviotatb
+PACKAGES  := cmake g++ make libgtest-dev libgaviotatb-dev gaviotatb libfathom-dev
 CMAKE_CFG := cmake -S . -Wno-dev
 
 export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1

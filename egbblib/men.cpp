@@ -101,6 +101,62 @@ bool men_mover_gives_check(const probe_men& men) {
     return false;
 }
 
+bool men_predecessor(const probe_men& men, probe_men& before) {
+    int mover = 1 - men.player; // who made the move undone
+    for (int i = 0; i < men.count; i++) {
+        int code = men.code[i];
+        bool king = i < 2;
+        if (king ? i != mover : code_colour(code) != mover) continue;
+        if (code == EGBB_WHITE_PAWN || code == EGBB_BLACK_PAWN) continue;
+        for (int from = 0; from < SQUARES; from++) {
+            uint64_t bit = uint64_t{1} << from;
+            if ((men.occupied & bit) || !men_attacks(code, men.square[i], from, men.occupied))
+                continue;
+            before = men;
+            before.player = mover;
+            before.square[i] = from;
+            before.occupied = (men.occupied & ~(uint64_t{1} << men.square[i])) | bit;
+            if (!men_mover_gives_check(before)) return true;
+        }
+    }
+    return false;
+}
+
+bool men_quiet_position(const int* codes, int count, probe_men& men) {
+    men.player = 0;
+    men.count = 2;
+    men.square[0] = 0;           // a1
+    men.square[1] = SQUARES - 1; // h8
+    men.code[0] = men.code[1] = EGBB_NO_PIECE;
+    men.occupied = uint64_t{1} << men.square[0] | uint64_t{1} << men.square[1];
+    for (int i = 0; i < count; i++) {
+        int code = codes[i];
+        bool pawn = code == EGBB_WHITE_PAWN || code == EGBB_BLACK_PAWN;
+        int placed = -1;
+        for (int sq = 0; sq < SQUARES && placed < 0; sq++) {
+            uint64_t bit = uint64_t{1} << sq;
+            if ((men.occupied & bit) || (pawn && (rank_of(sq) == 0 || rank_of(sq) == LAST_RANK)))
+                continue;
+            uint64_t occupied = men.occupied | bit;
+            bool quiet = true;
+            for (int j = 0; j < men.count && quiet; j++) {
+                int other = men.code[j];
+                int other_colour = j < 2 ? j : code_colour(other);
+                if (other_colour == code_colour(code)) continue;
+                quiet = !men_attacks(code, sq, men.square[j], occupied) &&
+                        !men_attacks(other, men.square[j], sq, occupied);
+            }
+            if (quiet) placed = sq;
+        }
+        if (placed < 0) return false;
+        men.square[men.count] = placed;
+        men.code[men.count] = code;
+        men.occupied |= uint64_t{1} << placed;
+        men.count++;
+    }
+    return true;
+}
+
 int material_key(const int* codes, int count) {
     int sorted[EGBB_PAIRS] = {EGBB_NO_PIECE, EGBB_NO_PIECE, EGBB_NO_PIECE};
     std::copy(codes, codes + count, sorted);
@@ -112,21 +168,28 @@ void material_set::clear() {
     for (std::atomic<uint8_t>& flag : flags) flag.store(0, std::memory_order_relaxed);
 }
 
-bool material_set::add_table(std::string_view first_side, std::string_view second_side,
-                             uint8_t flag) {
-    if (first_side.size() + second_side.size() > EGBB_PAIRS) return false;
+int material_codes(std::string_view first_side, std::string_view second_side, int* codes) {
+    if (first_side.size() + second_side.size() > EGBB_PAIRS) return -1;
     const std::string_view sides[2] = {first_side, second_side};
-    int codes[EGBB_PAIRS], swapped[EGBB_PAIRS];
     int count = 0;
     for (int side = 0; side < 2; side++) {
         for (char letter : sides[side]) {
             int code = code_of_letter(letter);
-            if (code == EGBB_NO_PIECE) return false;
-            codes[count] = side == 0 ? code : code + EGBB_BLACK_OFFSET;
-            swapped[count] = side == 0 ? code + EGBB_BLACK_OFFSET : code;
-            count++;
+            if (code == EGBB_NO_PIECE) return -1;
+            codes[count++] = side == 0 ? code : code + EGBB_BLACK_OFFSET;
         }
     }
+    return count;
+}
+
+bool material_set::add_table(std::string_view first_side, std::string_view second_side,
+                             uint8_t flag) {
+    int codes[EGBB_PAIRS], swapped[EGBB_PAIRS];
+    int count = material_codes(first_side, second_side, codes);
+    if (count < 0) return false;
+    for (int i = 0; i < count; i++)
+        swapped[i] = code_colour(codes[i]) == 0 ? codes[i] + EGBB_BLACK_OFFSET
+                                                : codes[i] - EGBB_BLACK_OFFSET;
     add(material_key(codes, count), flag);
     add(material_key(swapped, count), flag);
     return true;

@@ -47,8 +47,25 @@ bool men_attacks(int code, int from, int target, uint64_t occupied);
 // True when the side to move attacks the other king: the position cannot arise.
 bool men_mover_gives_check(const probe_men& men);
 
+// A position one move before the legal position men, into before: a king or
+// piece (not a pawn) of the side not to move stepped back to an empty square
+// it could have come from, the side to move there not giving check. The first
+// such move in a fixed order; false when there is none.
+bool men_predecessor(const probe_men& men, probe_men& before);
+
 // The colour (0 White, 1 Black) of a valid pair's piece code.
 inline int code_colour(int code) { return code > EGBB_BLACK_OFFSET ? 1 : 0; }
+
+// A legal position of the men given by codes besides the two kings, in which
+// no man attacks a man of the other side (so neither side can capture), White
+// to move; false when the search for one fails.
+bool men_quiet_position(const int* codes, int count, probe_men& men);
+
+// The piece codes of a table named by its two sides' letters (kings left out,
+// any case: "QR" and "" for queen and rook against a bare king), the first side
+// White, into codes; their count, or -1 when the letters name no material of at
+// most EGBB_PAIRS men.
+int material_codes(std::string_view first_side, std::string_view second_side, int* codes);
 
 // Numbers the materials of at most EGBB_PAIRS men; the order of codes does not matter.
 constexpr int MATERIAL_KEYS = EGBB_PIECE_CODES * EGBB_PIECE_CODES * EGBB_PIECE_CODES;
@@ -62,10 +79,9 @@ struct material_set {
     void clear();
     uint8_t get(int key) const { return flags[key].load(std::memory_order_relaxed); }
     void add(int key, uint8_t flag) { flags[key].fetch_or(flag, std::memory_order_relaxed); }
-    // Adds flag for the material of a table named by its two sides' letters
-    // (kings left out, any case, "QR" and "" for queen and rook against a bare
-    // king); false, adding nothing, when the letters name no material of at
-    // most EGBB_PAIRS men.
+    // Adds flag for the material of a table named by its two sides' letters,
+    // with both colourings (see material_codes); false, adding nothing, when
+    // the letters name no material of at most EGBB_PAIRS men.
     bool add_table(std::string_view first_side, std::string_view second_side, uint8_t flag);
     bool any() const;
 };

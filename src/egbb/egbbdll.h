@@ -5,11 +5,13 @@
 // these are the only facts the two sides share.
 //
 // Squares are 0..63, a1 = 0 .. h8 = 63. Values are for the side to move, in the
-// search's stored (height-independent) form: a win in n plies is
-// EGBB_MATE - n, a loss in n plies -(EGBB_MATE - n), a draw 0 (so a side to
-// move that is mated gets -EGBB_MATE). EGBB_NOT_FOUND means the library has no
-// answer: no tables for that material, or a position it does not know (an
-// illegal one, or arguments outside the codes below).
+// search's stored (height-independent) form: a mate in n plies is
+// EGBB_MATE - n, being mated in n plies -(EGBB_MATE - n), a draw 0 (so a side
+// to move that is mated gets -EGBB_MATE); a win known without its distance to
+// mate lies between 3000 and 29744, a loss is its negation (the Syzygy
+// library's values). EGBB_NOT_FOUND means the library has no answer: no
+// tables for that material, or a position it does not know (an illegal one, or
+// arguments outside the codes below).
 #pragma once
 
 constexpr char EGBB_LIBRARY_FILE[] = "egbbdll.so";

@@ -82,7 +82,8 @@ const std::vector<std::string> pool_fens = {
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
     "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
     "8/P6k/8/8/8/8/6Kp/8 w - - 99 80",
-    "4k3/8/8/8/8/8/8/4K2Q w - - 0 1", // bitbase material
+    "4k3/8/8/8/8/8/8/4K2Q w - - 0 1",   // bitbase material
+    "8/8/4k3/8/8/3QK3/8/6r1 w - - 0 1", // four men: the Syzygy test tables
     "8/8/8/4k3/8/8/3PK3/8 w - - 0 1",
     "8/8/8/8/8/5k2/5p2/5K2 w - - 0 1",            // stalemate: no legal move at the root
     "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",             // stalemate, Black
@@ -340,6 +341,7 @@ const std::vector<std::string> wild_numbers = {
 std::vector<std::string> book_paths; // files made at start-up, plus odd names
 std::vector<std::string> bitbase_paths;
 std::string bitbase_dir = "c:/egbb/"; // the real library and tables where the build has them
+std::string syzygy_dir = "c:/egbb/";  // the Syzygy library and the test tables
 
 std::string number_text(chooser& c, int low, int high) {
     if (c.chance(70)) return std::to_string(c.between(low, high));
@@ -549,7 +551,9 @@ std::string command(chooser& c) {
 std::vector<std::string> preamble(chooser& c) {
     std::vector<std::string> lines;
     if (c.chance(40)) lines.push_back("setoption name BookFile value " + book_paths[0]);
-    if (c.chance(30)) lines.push_back("setoption name Bitbases Path value " + bitbase_dir);
+    if (c.chance(30))
+        lines.push_back("setoption name Bitbases Path value " +
+                        (c.chance(50) ? bitbase_dir : syzygy_dir));
     if (c.chance(40))
         lines.push_back("setoption name Number of Threads value " +
                         std::to_string(c.between(1, 8)));
@@ -862,6 +866,10 @@ std::string make_files(chooser& c) {
     bitbase_dir = OSTRA_EGBB_DIR;
     bitbase_paths.push_back(bitbase_dir);
     bitbase_paths.push_back(bitbase_dir);
+#endif
+#ifdef OSTRA_SYZYGY_TEST_DIR
+    syzygy_dir = OSTRA_SYZYGY_TEST_DIR;
+    bitbase_paths.push_back(syzygy_dir);
 #endif
 #ifdef OSTRA_FAKE_EGBB_DIR
     for (const char* variant : {"recording/", "missing_load/", "missing_probe/"})

@@ -1,0 +1,440 @@
+// The Syzygy bitbase library (egbblib/syzygy.cpp) over the real tables of
+// tests/data/syzygy: known positions (their outcomes checked against Debian's
+// stockfish with those tables), every three-men position against the Gaviota
+// library's distances to mate, distances that follow the best move whatever
+// order the positions are asked in, loads that fail, and probes from many
+// threads at once.
+//
+// Both libraries are opened at run time, each with its probing library in its
+// own scope. This binary must not link Gaviota's library itself: Gaviota and
+// Fathom both export a tb_init, and the one in the program would win.
+#include "board_support.h"
+#include "egbb/egbb.h"
+#include "egbb/egbbdll.h"
+#include "platform/library.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string syzygy_dir = OSTRA_SYZYGY_TEST_DIR;      // the library and the test tables
+const std::string syzygy_library = OSTRA_EGBB_SYZYGY_FILE; // built egbbdll.so
+const std::string gaviota_dir = OSTRA_EGBB_DIR;            // the ready Gaviota folder, with "/"
+const std::string table_dir = OSTRA_SYZYGY_TABLES;         // tests/data/syzygy/
+
+constexpr int CACHE_BYTES = 16 << 20;
+constexpr int MATE = EGBB_MATE;
+constexpr int TABLE_WIN = 25000;         // a win z plies before its conversion is TABLE_WIN - z
+constexpr int WIN_MAX = TABLE_WIN - 1;   // one ply before
+constexpr int WIN_MIN = TABLE_WIN - 101; // a win whose distance is unknown
+constexpr int DTZ_MAX = 100;
+
+using probe_args = std::array<int, 9>;
+
+// One of the two libraries, called directly.
+struct library_handle {
+    void* handle = nullptr;
+    egbb_load_function load = nullptr;
+    egbb_probe_function probe_function = nullptr;
+
+    explicit library_handle(const std::string& file) {
+        handle = platform_library_open(file.c_str());
+        EXPECT_NE(handle, nullptr) << file;
+        if (handle == nullptr) return;
+        load =
+            reinterpret_cast<egbb_load_function>(platform_library_symbol(handle, EGBB_LOAD_EXPORT));
+        probe_function = reinterpret_cast<egbb_probe_function>(
+            platform_library_symbol(handle, EGBB_PROBE_EXPORT));
+    }
+    ~library_handle() { platform_library_close(handle); }
+    int load_from(const std::string& path, int cache = CACHE_BYTES) const {
+        std::string text = path;
+        return load(text.data(), cache, EGBB_LOAD_OPTION);
+    }
+    int probe(const probe_args& a) const {
+        return probe_function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+    }
+};
+
+enum outcome { WIN, DRAW, LOSS, MATED, NONE };
+
+outcome outcome_of(int value) {
+    if (value == EGBB_NOT_FOUND) return NONE;
+    if (value == -MATE) return MATED;
+    if (value == 0) return DRAW;
+    if (value >= WIN_MIN && value <= WIN_MAX) return WIN;
+    if (value >= -WIN_MAX && value <= -WIN_MIN) return LOSS;
+    ADD_FAILURE() << "value outside the scale: " << value;
+    return NONE;
+}
+
+struct Syzygy : BoardTest {
+    void TearDown() override { bitbases_load("/nonexistent-ostra-bitbases/", CACHE_BYTES); }
+};
+
+// The library's value through the engine's binding, or EGBB_NOT_FOUND.
+int probe_fen(const char* fen) {
+    static board_rec board;
+    fen_board(fen, board);
+    int value = EGBB_NOT_FOUND;
+    return bitbases_probe(board, &value) ? value : EGBB_NOT_FOUND;
+}
+
+} // namespace
+
+// The outcomes were checked with Debian's stockfish given the same tables
+// (score 0 for the draws, its table-win score for the rest).
+TEST_F(Syzygy, KnownPositions) {
+    struct row {
+        const char* what;
+        const char* fen;
+        outcome expected;
+    };
+    const row rows[] = {
+        {"KQK, mate in one", "k7/8/K7/8/8/8/8/1Q6 w - - 0 1", WIN},
+        {"KQK, mated", "k7/1Q6/K7/8/8/8/8/8 b - - 0 1", MATED},
+        {"KQK, stalemate", "k7/8/K7/8/8/8/8/1Q6 b - - 0 1", DRAW},
+        {"bare kings", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", DRAW},
+        {"KQKR, won", "8/8/4k3/8/8/3QK3/8/6r1 w - - 0 1", WIN},
+        {"KQKR, Black to move skewers", "8/8/4k3/8/8/3QK3/8/6r1 b - - 0 1", DRAW},
+        {"KQKR, Philidor", "3k4/3r4/8/3QK3/8/8/8/8 w - - 0 1", WIN},
+        {"KRKB", "8/8/4k3/8/8/4KR2/8/2b5 w - - 0 1", DRAW},
+        {"KRKB, Black to move", "8/8/4k3/8/8/4KR2/2b5/8 b - - 0 1", DRAW},
+        {"KBNK", "8/8/4k3/8/8/3BK3/8/6N1 w - - 0 1", WIN},
+        {"KBNK, the lone king to move", "8/8/4k3/8/8/3BK3/8/6N1 b - - 0 1", LOSS},
+        {"KBNK, pieces in the corner", "8/8/8/8/8/8/8/KBNk4 w - - 0 1", WIN},
+        {"KPKP, Black queens first", "8/4k3/8/4K3/4P3/8/7p/8 w - - 0 1", LOSS},
+        {"KPKP, the kings catch the pawns", "8/7p/8/8/4k3/8/4P3/4K3 w - - 0 1", DRAW},
+        {"KPKP, White's pawn runs", "8/p7/8/8/8/8/4P3/4k1K1 w - - 0 1", WIN},
+        {"KPKP, blocked", "8/8/8/2k5/2p5/8/2P5/2K5 b - - 0 1", DRAW},
+        {"KPKP, won by the b-pawn", "8/1p6/8/8/8/1P6/6k1/2K5 w - - 0 1", WIN},
+        {"KPKP, lost to the c-pawn", "8/2p5/8/7k/1P6/8/8/7K w - - 0 1", LOSS},
+        {"KQKQ: no table here", "3k4/3q4/8/4K3/8/8/8/Q7 w - - 0 1", NONE},
+        {"KRPKR: more men than the tables", "3k4/3r4/8/4K3/8/8/P7/R7 w - - 0 1", NONE},
+    };
+    ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), CACHE_BYTES));
+    for (const row& r : rows) EXPECT_EQ(outcome_of(probe_fen(r.fen)), r.expected) << r.what;
+    EXPECT_EQ(probe_fen(rows[0].fen), WIN_MAX) << "mate in one: one ply to go";
+}
+
+// Without a DTZ file a win has no distance: it counts as the longest.
+TEST_F(Syzygy, WithoutTheDistanceFilesWinsComeFromWinDrawLossAlone) {
+    fs::path folder = fs::temp_directory_path() / ("ostra-rtbw-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    for (const char* table : {"KQvKR.rtbw", "KQvK.rtbw", "KRvK.rtbw"})
+        fs::create_symlink(table_dir + table, folder / table);
+    library_handle library(syzygy_library);
+    ASSERT_EQ(library.load_from(folder.string() + "/"), 1);
+    // KQKR won (White Ke3, Qd3; Black Ke6, Rg1), and the same with Black to move: a draw.
+    EXPECT_EQ(library.probe({0, 20, 44, 2, 19, 9, 6, 0, 0}), WIN_MIN);
+    EXPECT_EQ(library.probe({1, 20, 44, 2, 19, 9, 6, 0, 0}), 0);
+    fs::remove_all(folder);
+}
+
+TEST_F(Syzygy, FailedLoadsAnswerNothing) {
+    struct row {
+        const char* what;
+        std::string path;
+    };
+    const row rows[] = {
+        {"no such folder", "/nonexistent-ostra-bitbases/"},
+        {"a folder of Gaviota tables", gaviota_dir},
+        {"empty path", ""},
+        {"a path that the probing library would split", syzygy_dir + ":/tmp/"},
+    };
+    const probe_args kqk_mate_in_one = {0, 40, 56, 2, 1, 0, 0, 0, 0};
+    library_handle library(syzygy_library);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(library.load_from(syzygy_dir), 1);
+        EXPECT_EQ(library.probe(kqk_mate_in_one), WIN_MAX);
+        EXPECT_EQ(library.load_from(r.path), 0);
+        EXPECT_EQ(library.probe(kqk_mate_in_one), EGBB_NOT_FOUND);
+    }
+}
+
+namespace {
+
+// A folder of links to the test tables whose names end in one of the suffixes;
+// removed with the object.
+struct table_folder {
+    fs::path path;
+    explicit table_folder(const std::vector<std::string>& suffixes) {
+        path = fs::temp_directory_path() / ("ostra-syzygy-" + std::to_string(getpid()));
+        fs::create_directories(path);
+        for (const fs::directory_entry& entry : fs::directory_iterator(table_dir))
+            for (const std::string& suffix : suffixes)
+                if (entry.path().extension() == suffix)
+                    fs::create_symlink(entry.path(), path / entry.path().filename());
+    }
+    ~table_folder() { fs::remove_all(path); }
+    std::string text() const { return path.string() + "/"; }
+};
+
+// Calls check(args) for every placement of the two kings and one man of every
+// three-men material, either colour, either side to move, legal or not.
+template <class F> void every_three_men_position(F check) {
+    for (int white_code :
+         {EGBB_WHITE_QUEEN, EGBB_WHITE_ROOK, EGBB_WHITE_BISHOP, EGBB_WHITE_KNIGHT, EGBB_WHITE_PAWN})
+        for (int code : {white_code, white_code + EGBB_BLACK_OFFSET})
+            for (int player = 0; player < 2; player++)
+                for (int w_king = 0; w_king < 64; w_king++)
+                    for (int b_king = 0; b_king < 64; b_king++)
+                        for (int square = 0; square < 64; square++)
+                            if (w_king != b_king && square != w_king && square != b_king)
+                                check(probe_args{player, w_king, b_king, code, square, 0, 0, 0, 0});
+}
+
+std::string args_text(const probe_args& a) {
+    std::string text;
+    for (int x : a) text += std::to_string(x) + " ";
+    return text;
+}
+
+} // namespace
+
+// Syzygy's win/draw/loss files against the Gaviota library over every three-men
+// position: the same positions have answers (the others are illegal), a mate
+// for the side to move is a win (or a draw by the 50-move rule, were it more
+// than 100 plies away), being mated a loss, a draw a draw.
+TEST_F(Syzygy, EveryThreeMenPositionAgreesWithGaviota) {
+    table_folder wdl_only({".rtbw"});
+    library_handle gaviota(gaviota_dir + EGBB_LIBRARY_FILE);
+    library_handle syzygy(syzygy_library);
+    ASSERT_EQ(gaviota.load_from(gaviota_dir), 1);
+    ASSERT_EQ(syzygy.load_from(wdl_only.text()), 1);
+    int compared = 0, mismatches = 0;
+    int kinds[NONE + 1] = {};
+    every_three_men_position([&](const probe_args& a) {
+        int g = gaviota.probe(a), s = syzygy.probe(a);
+        compared++;
+        kinds[g == EGBB_NOT_FOUND ? NONE
+              : g == -MATE        ? MATED
+              : g > 0             ? WIN
+              : g < 0             ? LOSS
+                                  : DRAW]++;
+        bool agree;
+        if (g == EGBB_NOT_FOUND || g == 0)
+            agree = s == g;
+        else if (g > 0)
+            agree = s == WIN_MIN || (s == 0 && MATE - g > DTZ_MAX);
+        else
+            agree = s == -WIN_MIN || (s == 0 && MATE + g > DTZ_MAX);
+        if (!agree && ++mismatches <= 10)
+            ADD_FAILURE() << args_text(a) << ": Gaviota " << g << ", Syzygy " << s;
+    });
+    EXPECT_EQ(mismatches, 0) << "of " << compared;
+    for (int kind = WIN; kind <= NONE; kind++) EXPECT_GT(kinds[kind], 1000) << "kind " << kind;
+}
+
+// Without pawns, a three-men win is not converted before the mate: the plies
+// to the next conversion are the plies to mate, and those are Gaviota's.
+TEST_F(Syzygy, ThreeMenDistancesAreTheMateDistances) {
+    library_handle gaviota(gaviota_dir + EGBB_LIBRARY_FILE);
+    library_handle syzygy(syzygy_library);
+    ASSERT_EQ(gaviota.load_from(gaviota_dir), 1);
+    ASSERT_EQ(syzygy.load_from(syzygy_dir), 1);
+    std::mt19937 random(31);
+    int compared = 0, mismatches = 0;
+    every_three_men_position([&](const probe_args& a) {
+        int type = a[3] > EGBB_BLACK_OFFSET ? a[3] - EGBB_BLACK_OFFSET : a[3];
+        bool mating = type == EGBB_WHITE_QUEEN || type == EGBB_WHITE_ROOK;
+        if (!mating || random() % 64 != 0) return; // a sample of a few thousand
+        int g = gaviota.probe(a), s = syzygy.probe(a);
+        if (g == EGBB_NOT_FOUND || g == 0 || g == -MATE) return;
+        compared++;
+        bool agree = (s > 0) == (g > 0) && MATE - std::abs(g) == TABLE_WIN - std::abs(s);
+        if (!agree && ++mismatches <= 10)
+            ADD_FAILURE() << args_text(a) << ": Gaviota " << g << ", Syzygy " << s;
+    });
+    EXPECT_EQ(mismatches, 0) << "of " << compared;
+    EXPECT_GT(compared, 5000);
+}
+
+namespace {
+
+// The library's code of a man's letter in a FEN.
+int code_of(char man) {
+    const std::string letters = "QRBNP";
+    size_t type = letters.find(static_cast<char>(std::toupper(man)));
+    return EGBB_WHITE_QUEEN + static_cast<int>(type) + (std::islower(man) ? EGBB_BLACK_OFFSET : 0);
+}
+
+// Random positions of the materials (the men besides the kings, in FEN
+// letters), with either side to move, that the tables answer: legal ones.
+std::vector<std::string> random_fens(const std::vector<std::string>& materials, int per_material,
+                                     unsigned seed) {
+    library_handle library(syzygy_library); // the binding's, loaded by the caller
+    std::mt19937 random(seed);
+    std::vector<std::string> fens;
+    for (const std::string& men : materials) {
+        int found = 0;
+        while (found < per_material) {
+            char cells[64] = {};
+            probe_args args = {static_cast<int>(random() % 2), 0, 0, 0, 0, 0, 0, 0, 0};
+            int pairs = 0;
+            for (char man : "Kk" + men) {
+                int square;
+                do square = static_cast<int>(random() % 64);
+                while (cells[square] != '\0');
+                cells[square] = man;
+                if (man == 'K' || man == 'k') {
+                    args[man == 'K' ? 1 : 2] = square;
+                } else {
+                    args[3 + 2 * pairs] = code_of(man);
+                    args[4 + 2 * pairs++] = square;
+                }
+            }
+            if (library.probe(args) == EGBB_NOT_FOUND) continue;
+            std::string fen;
+            for (int rank = 7; rank >= 0; rank--) {
+                int empty = 0;
+                for (int file = 0; file < 8; file++) {
+                    char man = cells[rank * 8 + file];
+                    if (man == '\0') {
+                        empty++;
+                        continue;
+                    }
+                    if (empty > 0) fen += std::to_string(empty);
+                    empty = 0;
+                    fen += man;
+                }
+                if (empty > 0) fen += std::to_string(empty);
+                if (rank > 0) fen += '/';
+            }
+            fen += args[0] == 0 ? " w - - 0 1" : " b - - 0 1";
+            fens.push_back(fen);
+            found++;
+        }
+    }
+    return fens;
+}
+
+// A position with the values of its children after each legal move.
+struct family {
+    std::string fen;
+    int value;
+    std::vector<int> children;
+    std::vector<bool> zeroing; // the move is a capture or a pawn move
+};
+
+// Probes each position, then its children, in the given order of positions.
+std::vector<family> probe_families(const std::vector<std::string>& fens, bool children_first) {
+    static board_rec board;
+    std::vector<family> families;
+    for (const std::string& fen : fens) {
+        family f{fen, 0, {}, {}};
+        if (!children_first) f.value = probe_fen(fen.c_str());
+        fen_board(fen.c_str(), board);
+        move_list list;
+        generate_legal(list, board);
+        for (int i = 0; i < list.size; i++) {
+            int move = list.move[i];
+            bool zeroing =
+                is_pawn(board.square[move_from(move)]) || board.square[move_to(move)] != EMPTY;
+            undo_rec undo;
+            make_move(board, move, undo);
+            int value = EGBB_NOT_FOUND;
+            bitbases_probe(board, &value);
+            unmake_move(board, move, undo);
+            f.children.push_back(value);
+            f.zeroing.push_back(zeroing);
+        }
+        if (children_first) f.value = probe_fen(fen.c_str());
+        families.push_back(f);
+    }
+    return families;
+}
+
+// The distance to the next conversion, in plies, of a decided value.
+int distance(int value) { return TABLE_WIN - std::abs(value); }
+
+} // namespace
+
+// Without pawns, a won position's distance is one more than the best
+// non-converting move leaves, or 1 when a capture (or mate) keeps the win; a
+// lost one's is one more than the longest defence, at least 1. (With pawns the
+// tables' distances do not always follow a pawn move of the losing side.) The
+// answers are the same whether a position is asked before its children or
+// after: the library reads some answers from its probes of other positions.
+TEST_F(Syzygy, DistancesFollowTheBestMoveInAnyOrder) {
+    ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), CACHE_BYTES));
+    std::vector<std::string> fens = random_fens({"Qr", "BN", "Rb", "Pp", "Q"}, 60, 20240611);
+    ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), CACHE_BYTES)); // an empty cache
+    std::vector<family> parents_first = probe_families(fens, false);
+    std::reverse(fens.begin(), fens.end());
+    ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), CACHE_BYTES)); // an empty cache
+    std::vector<family> children_first = probe_families(fens, true);
+    std::reverse(children_first.begin(), children_first.end());
+
+    int won = 0, lost = 0;
+    for (size_t i = 0; i < parents_first.size(); i++) {
+        const family& f = parents_first[i];
+        SCOPED_TRACE(f.fen);
+        EXPECT_EQ(f.value, children_first[i].value);
+        EXPECT_EQ(f.children, children_first[i].children);
+        outcome kind = outcome_of(f.value);
+        if ((kind != WIN && kind != LOSS) || f.fen.find_first_of("Pp") != std::string::npos)
+            continue;
+        int expected = kind == WIN ? 1 << 20 : 0;
+        for (size_t c = 0; c < f.children.size(); c++) {
+            outcome child = outcome_of(f.children[c]);
+            if (kind == WIN && (child == MATED || (f.zeroing[c] && child == LOSS)))
+                expected = std::min(expected, 1);
+            else if (kind == WIN && child == LOSS)
+                expected = std::min(expected, distance(f.children[c]) + 1);
+            else if (kind == LOSS && f.zeroing[c])
+                expected = std::max(expected, 1);
+            else if (kind == LOSS)
+                expected = std::max(expected, distance(f.children[c]) + 1);
+        }
+        EXPECT_EQ(distance(f.value), expected);
+        (kind == WIN ? won : lost)++;
+    }
+    EXPECT_GT(won, 50);
+    EXPECT_GT(lost, 50);
+}
+
+// Eight threads probe the same positions in their own orders on an empty
+// cache: every answer is the one a single thread got.
+TEST_F(Syzygy, ConcurrentProbesGetTheSequentialAnswers) {
+    constexpr int THREADS = 8;
+    ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), CACHE_BYTES));
+    std::vector<std::string> fens = random_fens({"Qr", "BN", "Pp", "Rb", "R"}, 40, 7);
+    std::vector<board_rec> boards(fens.size());
+    for (size_t i = 0; i < fens.size(); i++) fen_board(fens[i].c_str(), boards[i]);
+    std::vector<int> expected;
+    for (const board_rec& board : boards) {
+        int value = EGBB_NOT_FOUND;
+        bitbases_probe(board, &value);
+        expected.push_back(value);
+    }
+    ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), CACHE_BYTES)); // an empty cache
+    std::vector<int> mismatches(THREADS, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; t++) {
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < boards.size(); k++) {
+                size_t i = (k + 37 * t) % boards.size();
+                int value = EGBB_NOT_FOUND;
+                bitbases_probe(boards[i], &value);
+                if (value != expected[i]) mismatches[t]++;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < THREADS; t++) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
