@@ -260,10 +260,9 @@ bool children_store(const probe_men& men, const unsigned* results, uint64_t want
 }
 
 // Fathom's DTZ probe of a position, with its per-move results; TB_RESULT_FAILED
-// when it fails.
+// when it fails. With dtz_lock held.
 unsigned dtz_probe(const probe_men& men, unsigned* results) {
     bitboards b(men);
-    std::lock_guard lock(dtz_lock);
     return tb_probe_root(b.colour[0], b.colour[1], b.kings, b.queens, b.rooks, b.bishops, b.knights,
                          b.pawns, 0, 0, 0, men.player == 0, results);
 }
@@ -308,6 +307,8 @@ void way_account(const probe_men& men, int material, dtz_way way,
 bool dtz_value(const probe_men& men, uint64_t key, unsigned wdl, int* value) {
     unsigned results[TB_MAX_MOVES];
     int material = material_key(men);
+    std::lock_guard lock(dtz_lock);
+    if (cache_find(key, value)) return true; // another thread's probe told it meanwhile
     auto start = std::chrono::steady_clock::now();
     probe_men before;
     if (way_choose(men, material) == DTZ_BEFORE && men_predecessor(men, before)) {
