@@ -1,7 +1,7 @@
 #include "book/book.h"
 
 #include "board/movegen.h"
-#include "shell/options.h"
+#include "core/options.h"
 #include "shell/uci.h"
 
 #include <cerrno>

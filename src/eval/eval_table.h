@@ -9,7 +9,7 @@
 // harmless for the pawn table (no pawns gives the all-zero record and key 0).
 #pragma once
 
-#include "shell/records.h"
+#include "core/records.h"
 #include "shell/uci.h"
 
 #include <cstdint>

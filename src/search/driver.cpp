@@ -4,15 +4,15 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "core/options.h"
 #include "search/classify.h"
+#include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "search/values.h"
 #include "shell/go.h"
-#include "shell/options.h"
 #include "shell/poll.h"
 #include "shell/report.h"
-#include "shell/threads.h"
 #include "shell/uci.h"
 
 #include <cinttypes>

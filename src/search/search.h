@@ -16,8 +16,8 @@
 
 #include "board/board.h"
 #include "board/movegen.h"
+#include "core/records.h"
 #include "search/values.h"
-#include "shell/records.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "search/tt.h"
 
 #include "board/move.h"
+#include "core/options.h"
 #include "platform/platform.h"
 #include "search/values.h"
-#include "shell/options.h"
 #include "shell/uci.h"
 
 #include <cstdlib>

@@ -1,11 +1,11 @@
 #include "shell/report.h"
 
 #include "board/move.h"
+#include "core/records.h"
 #include "platform/threads.h"
+#include "search/pool.h"
 #include "search/tt.h"
 #include "search/values.h"
-#include "shell/records.h"
-#include "shell/threads.h"
 #include "shell/uci.h"
 
 #include <cinttypes>

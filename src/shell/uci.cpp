@@ -3,16 +3,16 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "book/book.h"
+#include "core/options.h"
+#include "core/records.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
+#include "search/pool.h"
 #include "search/tt.h"
 #include "shell/go.h"
-#include "shell/options.h"
-#include "shell/records.h"
 #include "shell/report.h"
-#include "shell/threads.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
+#include "core/options.h"
 #include "eval/weights.h"
-#include "shell/options.h"
 #include "shell/uci.h"
 
 #include <cstddef>

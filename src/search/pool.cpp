@@ -1,9 +1,9 @@
-#include "shell/threads.h"
+#include "search/pool.h"
 
+#include "core/options.h"
+#include "core/records.h"
 #include "platform/threads.h"
 #include "search/search.h"
-#include "shell/options.h"
-#include "shell/records.h"
 
 std::atomic<bool> quitting{false};
 

@@ -1,13 +1,13 @@
-#include "search/bench.h"
+#include "shell/bench.h"
 
 #include "board/fen.h"
 #include "board/move.h"
+#include "core/options.h"
+#include "core/records.h"
 #include "platform/platform.h"
 #include "search/tt.h"
 #include "shell/go.h"
-#include "shell/options.h"
 #include "shell/poll.h"
-#include "shell/records.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 
