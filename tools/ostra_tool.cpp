@@ -17,6 +17,7 @@
 #include "eval/eval.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
+#include "search/search.h"
 #include "shell/bench.h"
 #include "shell/uci.h"
 

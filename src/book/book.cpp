@@ -2,7 +2,7 @@
 
 #include "board/movegen.h"
 #include "core/options.h"
-#include "shell/uci.h"
+#include "core/services.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/records.h"
-#include "shell/uci.h"
+#include "core/services.h"
 
 #include <cstdint>
 #include <cstring>

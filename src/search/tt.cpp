@@ -2,9 +2,9 @@
 
 #include "board/move.h"
 #include "core/options.h"
+#include "core/services.h"
 #include "platform/platform.h"
 #include "search/values.h"
-#include "shell/uci.h"
 
 #include <cstdlib>
 #include <new>

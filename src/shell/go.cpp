@@ -3,6 +3,7 @@
 #include "book/book.h"
 #include "core/options.h"
 #include "core/records.h"
+#include "core/services.h"
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -11,8 +12,6 @@
 #include "shell/uci.h"
 
 #include <cstring>
-
-move_list root_moves;
 
 namespace {
 
