@@ -9,7 +9,7 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all run build build-san build-tsan test test-release test-san test-tsan deps format clean fuzz fuzz-build bench
+.PHONY: all run build build-san build-tsan test test-release test-san test-tsan deps format clean fuzz fuzz-build bench windows windows-deps
 
 all: build
 
@@ -27,6 +27,17 @@ build-san: deps
 build-tsan: deps
 	@$(CMAKE_CFG) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
+
+# The Windows programs, cross-built with mingw-w64: build-win/ostra.exe and
+# build-win/ostra-tool.exe, statically linked.
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 googletest
+
+windows-deps:
+	@scripts/ensure-packages $(WIN_PACKAGES)
+
+windows: windows-deps
+	@$(CMAKE_CFG) -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-win -j $(JOBS)
 
 run: build
 	@./build/ostra
@@ -76,4 +87,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	@rm -rf build build-san build-tsan build-fuzz
+	@rm -rf build build-san build-tsan build-fuzz build-win
