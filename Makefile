@@ -30,13 +30,17 @@ build-tsan: deps
 
 # The Windows programs, cross-built with mingw-w64: build-win/ostra.exe and
 # build-win/ostra-tool.exe, statically linked.
-WIN_PACKAGES := g++-mingw-w64-x86-64-posix wine wine64 googletest
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest
+WIN_CMAKE := $(CMAKE_CFG) -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DOSTRA_GAVIOTA_SOURCE_DIR=$(CURDIR)/build-win/gaviotatb/source
 
 windows-deps:
 	@scripts/ensure-packages $(WIN_PACKAGES)
 
+# egbbdll.dll is built over the Gaviota probing code from Debian's source package.
 windows: windows-deps
-	@$(CMAKE_CFG) -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@scripts/fetch-debian-source gaviotatb build-win/gaviotatb || true
+	@$(WIN_CMAKE) >/dev/null
 	@cmake --build build-win -j $(JOBS)
 
 run: build
