@@ -9,7 +9,7 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all run build build-san build-tsan test test-release test-san test-tsan deps format clean fuzz fuzz-build bench windows windows-deps
+.PHONY: all run build build-san build-tsan test test-release test-san test-tsan test-wine deps format clean fuzz fuzz-build bench windows windows-deps
 
 all: build
 
@@ -46,7 +46,7 @@ windows: windows-deps
 run: build
 	@./build/ostra
 
-test: test-release test-san test-tsan
+test: test-release test-san test-tsan test-wine
 
 test-release: build
 	@echo "== tests: Release build =="
@@ -81,6 +81,12 @@ fuzz: fuzz-build build-san
 # 1, 2, 4 and 8 threads (as many as there are cores).
 bench: build
 	@scripts/bench build
+
+# The Windows build under Wine: its unit tests, then the protocol tests of the
+# Linux build driving the Windows programs (scripts/test-wine).
+test-wine: build windows
+	@echo "== tests: Windows build under Wine =="
+	@scripts/test-wine build-win build $(JOBS)
 
 # The tests that run several threads at once (label "threads"), under TSan.
 test-tsan: build-tsan

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +21,58 @@ long long ms_left(clock_type::time_point deadline) {
     return left.count() > 0 ? left.count() : 0;
 }
 
+// The Windows build under test, or empty.
+const std::string& windows_build() {
+    static const std::string folder = [] {
+        const char* text = getenv("OSTRA_TEST_WINDOWS_BUILD");
+        return std::string(text != nullptr ? text : "");
+    }();
+    return folder;
+}
+
+// What the windows_build() programs are started through.
+const std::string& windows_launcher() {
+    static const std::string launcher = windows_build() + "/wine-run";
+    return launcher;
+}
+
+std::string pick(const std::string& windows_path, const char* own_path) {
+    return windows_build().empty() ? std::string(own_path) : windows_build() + windows_path;
+}
+
 } // namespace
+
+const std::string& engine_binary() {
+    static const std::string binary = pick("/ostra.exe", OSTRA_BINARY);
+    return binary;
+}
+
+const std::string& tool_binary() {
+#ifdef OSTRA_TOOL_BINARY
+    static const std::string binary = pick("/ostra-tool.exe", OSTRA_TOOL_BINARY);
+#else
+    static const std::string binary = pick("/ostra-tool.exe", "");
+#endif
+    return binary;
+}
+
+const std::string& engine_egbb_dir() {
+#ifdef OSTRA_EGBB_DIR
+    static const std::string folder = pick("/egbb/", OSTRA_EGBB_DIR);
+#else
+    static const std::string folder = pick("/egbb/", "");
+#endif
+    return folder;
+}
+
+const std::string& engine_fake_egbb_dir() {
+#ifdef OSTRA_FAKE_EGBB_DIR
+    static const std::string folder = pick("/tests/fake-egbb/", OSTRA_FAKE_EGBB_DIR);
+#else
+    static const std::string folder = pick("/tests/fake-egbb/", "");
+#endif
+    return folder;
+}
 
 engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args) {
     signal(SIGPIPE, SIG_IGN);
@@ -32,7 +84,12 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
         pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     // Built before the fork: the child of a threaded process must not allocate.
+    // A Windows program starts through its launcher.
     std::vector<char*> argv;
+    bool launched = !windows_build().empty() && binary.size() > 4 &&
+                    binary.compare(binary.size() - 4, 4, ".exe") == 0;
+    const std::string& program = launched ? windows_launcher() : binary;
+    if (launched) argv.push_back(const_cast<char*>(program.c_str()));
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -42,7 +99,7 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        execv(binary.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(in_pipe[0]);

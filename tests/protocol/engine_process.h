@@ -1,11 +1,24 @@
 // Test harness: starts the real engine binary with pipes on its standard input,
 // output and error, writes command lines, and reads reply lines with a timeout.
 // Every wait is bounded, so a hung engine fails the test instead of blocking it.
+//
+// The programs under test are this build's, unless OSTRA_TEST_WINDOWS_BUILD
+// names the folder of a Windows build: then its ostra.exe and ostra-tool.exe
+// run under Wine (through the folder's wine-run), and the engine is pointed at
+// that build's bitbase folders.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+// The engine and the developer tool under test.
+const std::string& engine_binary();
+const std::string& tool_binary();
+// The ready bitbase folder and the folder of the bitbase test doubles that the
+// engine under test can load, each with a trailing "/".
+const std::string& engine_egbb_dir();
+const std::string& engine_fake_egbb_dir();
 
 struct engine_process {
     int pid = -1;
@@ -18,7 +31,7 @@ struct engine_process {
     bool err_closed = false;
     int exit_status = -1; // once reaped: exit code, or 128 + signal
 
-    explicit engine_process(const std::string& binary = OSTRA_BINARY,
+    explicit engine_process(const std::string& binary = engine_binary(),
                             const std::vector<std::string>& args = {});
     ~engine_process();
     engine_process(const engine_process&) = delete;

@@ -14,8 +14,11 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -286,3 +289,8 @@ long platform_calendar_seconds() { return static_cast<long>(time(nullptr)); }
 
 // Writes to a closed pipe fail with an error instead of a signal: nothing to set up.
 void platform_setup() {}
+
+void platform_stdio_binary() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
