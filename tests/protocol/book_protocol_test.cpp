@@ -21,13 +21,21 @@ void write_book(const std::string& path, int from, int to) {
     record[8] = static_cast<unsigned char>(move >> 8);
     record[9] = static_cast<unsigned char>(move & 255);
     record[11] = 1; // weight
+#ifdef _WIN32
+    // Windows puts no new file under the name of one that is open: the old
+    // file is rewritten in place, and an open stream reads the new records.
+    std::string temporary = path;
+#else
     std::string temporary = path + ".new";
+#endif
     FILE* f = fopen(temporary.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fwrite(record, 1, sizeof record, f);
     fclose(f);
+#ifndef _WIN32
     // A new file under the old name: an open stream keeps reading the old one.
     ASSERT_EQ(rename(temporary.c_str(), path.c_str()), 0);
+#endif
 }
 
 constexpr int E2 = 12, E4 = 28, D2 = 11, D4 = 27;
@@ -72,7 +80,9 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
     // A new file under the same name is read after any accepted setoption,
     // whatever option it names; before that the open book is still the old one.
     write_book(path, D2, D4);
+#ifndef _WIN32
     EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove e2e4");
+#endif
     engine.send("setoption name MultiPV value 1");
     EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove d2d4");
 

@@ -1,16 +1,19 @@
 #include "engine_process.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
+#include <sstream>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -30,11 +33,13 @@ const std::string& windows_build() {
     return folder;
 }
 
+#ifndef _WIN32
 // What the windows_build() programs are started through.
 const std::string& windows_launcher() {
     static const std::string launcher = windows_build() + "/wine-run";
     return launcher;
 }
+#endif
 
 std::string pick(const std::string& windows_path, const char* own_path) {
     return windows_build().empty() ? std::string(own_path) : windows_build() + windows_path;
@@ -74,6 +79,8 @@ const std::string& engine_fake_egbb_dir() {
     return folder;
 }
 
+#ifndef _WIN32
+// Starting, feeding and reaping the engine (engine_process_windows.cpp on Windows).
 engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args) {
     signal(SIGPIPE, SIG_IGN);
     int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -191,6 +198,8 @@ void engine_process::pump(int timeout_ms) {
     }
 }
 
+#endif
+
 std::optional<std::string> engine_process::read_line(int timeout_ms) {
     auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -236,6 +245,7 @@ std::vector<std::string> engine_process::sync(int timeout_ms) {
     return lines;
 }
 
+#ifndef _WIN32
 int engine_process::wait_exit(int timeout_ms) {
     if (exit_status >= 0) return exit_status;
     auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
@@ -253,6 +263,8 @@ int engine_process::wait_exit(int timeout_ms) {
         pump(10);
     }
 }
+
+#endif
 
 const std::string& engine_process::error_text() {
     pump(0);

@@ -21,10 +21,17 @@ const std::string& engine_egbb_dir();
 const std::string& engine_fake_egbb_dir();
 
 struct engine_process {
+#ifdef _WIN32
+    void* process = nullptr;
+    void* in_pipe = nullptr;  // engine's standard input
+    void* out_pipe = nullptr; // engine's standard output
+    void* err_pipe = nullptr; // engine's standard error
+#else
     int pid = -1;
     int in_fd = -1;  // engine's standard input
     int out_fd = -1; // engine's standard output
     int err_fd = -1; // engine's standard error
+#endif
     std::string out_buffer;
     std::string err_text;
     bool out_closed = false;
@@ -46,7 +53,7 @@ struct engine_process {
     // Writes bytes while reading the engine's output into the buffers, so that
     // neither side can block the other on a full pipe. False when the engine took
     // none of the bytes for timeout_ms (it is not reading); true when all were
-    // written or the engine has gone.
+    // written or the engine has gone. POSIX only (the protocol fuzzer).
     bool send_reading(const std::string& bytes, int timeout_ms);
 
     // The next output line, or nothing on timeout or end of output.
