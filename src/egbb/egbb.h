@@ -12,9 +12,7 @@
 
 #include "board/board.h"
 
-// Cache sizes accepted from "Bitbases Cache Size", in megabytes.
-constexpr int BITBASE_CACHE_MB_MIN = 16;
-constexpr int BITBASE_CACHE_MB_MAX = 1024;
+// The cache at start-up, in megabytes ("Bitbases Cache Size" is read within its range).
 constexpr int BITBASE_DEFAULT_CACHE_MB = 16;
 extern const char* const bitbase_default_path;
 

@@ -72,7 +72,7 @@ go_request parse_go_tokens(char* line) {
 void set_search_limits(const go_request& request, int turn) {
     reset_search_state();
     int depth = request.depth;
-    if (option_int("Search Depth") > 0) depth = option_int("Search Depth");
+    if (option_spin("Search Depth") > 0) depth = option_spin("Search Depth");
     if (depth >= 0) {
         search_limits.depth_capped = true;
         search_limits.depth_cap = depth;
@@ -88,7 +88,7 @@ void set_search_limits(const go_request& request, int turn) {
     if (moves_to_go <= 0 || moves_to_go > DEFAULT_MOVES_TO_GO) moves_to_go = DEFAULT_MOVES_TO_GO;
     if (inc < 0.0) inc = 0.0;
     double movetime = request.movetime;
-    if (option_int("Search Time") > 0) movetime = option_int("Search Time");
+    if (option_spin("Search Time") > 0) movetime = option_spin("Search Time");
     if (movetime >= 0.0) {
         search_limits.time_limited = true;
         search_limits.target_time = MOVETIME_TARGET * movetime;
@@ -116,7 +116,7 @@ void parse_go(char* line) {
 
 void start_search() {
     report_lines_clear();
-    search_limits.last_multipv = option_int_clamped("MultiPV", 1, MAX_PV_LINES) - 1;
+    search_limits.last_multipv = option_spin("MultiPV") - 1;
     for (int t = 0; t < search_thread_count(); t++) thread_slots[t].pv_index = 0;
     if (option_is_true("OwnBook") && !search_limits.unbounded) {
         int move = book_pick(global_board);
@@ -151,7 +151,7 @@ void reset_search_state() {
     search_limits.depth_capped = false;
     search_limits.time_limited = false;
     search_limits.depth_cap = 0;
-    int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+    int threads = option_spin("Number of Threads");
     for (int t = 0; t < threads; t++) {
         thread_slot& slot = thread_slots[t];
         slot.last_report = 0.0;

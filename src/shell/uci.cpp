@@ -66,7 +66,7 @@ void play_moves(board_rec& board, const char* text) {
 
 void stop_command() {
     if (searching) {
-        int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+        int threads = option_spin("Number of Threads");
         for (int t = 0; t < threads; t++) thread_slots[t].stop = true;
         hold_bestmove = false;
     } else if (bestmove_pending) {
@@ -155,7 +155,7 @@ void deferred_init() {
     initialised = true;
     book_reopen();
     tt_allocate();
-    int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+    int threads = option_spin("Number of Threads");
     weights_read_pawn_structure();
     pawn_tables_allocate(threads);
     weights_read_material();
