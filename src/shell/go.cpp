@@ -29,7 +29,12 @@ const char* next_value(char** save) {
     return token;
 }
 
-double next_seconds(char** save) { return text_to_int(next_value(save)) / MS_PER_SECOND; }
+// A time that is given is a time, however small: some interfaces send a
+// negative clock when it is overdrawn, and it must not read as "not given" (-1).
+double next_seconds(char** save) {
+    int ms = text_to_int(next_value(save));
+    return (ms > 0 ? ms : 0) / MS_PER_SECOND;
+}
 
 // The budget for a clock of time seconds with an increment and moves to go.
 void set_clock_budget(double time, double inc, int moves_to_go) {

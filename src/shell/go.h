@@ -16,7 +16,8 @@
 constexpr int DEFAULT_MOVES_TO_GO = 30;
 constexpr int SINGLE_MOVE_DEPTH = 4; // depth cap when the root has at most one move
 
-// The tokens of a "go" line; times in seconds, -1 (or false) when not given.
+// The tokens of a "go" line; times in seconds (a negative time counts as 0), -1
+// (or false) when not given.
 struct go_request {
     double wtime, btime, winc, binc, movetime;
     int depth, mate, movestogo;

@@ -86,6 +86,27 @@ TEST_F(GoLimits, WorkedBudgetTable) {
     }
 }
 
+// An overdrawn clock is a clock: the engine answers after its first iteration,
+// as with 0, instead of searching without a time rule.
+TEST_F(GoLimits, NegativeTimesCountAsZero) {
+    const struct {
+        const char* line;
+        double target, max;
+    } rows[] = {
+        {"go wtime -100 btime -100 winc 1000 binc 1000", 0.0, 0.0},
+        {"go wtime -2147483648", 0.0, 0.0},
+        {"go wtime 0", 0.0, 0.0},
+        {"go movetime -5", 0.0, 0.0},
+        {"go wtime 60000 winc -500", 1.8667, 28.0}, // a negative increment is none
+    };
+    for (const auto& row : rows) {
+        limits(row.line);
+        EXPECT_TRUE(search_limits.time_limited) << row.line;
+        EXPECT_NEAR(search_limits.target_time, row.target, 0.00005) << row.line;
+        EXPECT_NEAR(search_limits.max_time, row.max, 0.00005) << row.line;
+    }
+}
+
 TEST_F(GoLimits, OwnClockOnlyAndSearchTimeOverride) {
     limits("go wtime 60000 btime 60000", BLACK);
     EXPECT_NEAR(search_limits.target_time, 1.8667, 0.00005);
