@@ -217,9 +217,12 @@ uint32_t tt_used() {
     return sum;
 }
 
+// Two threads that claim one old slot at the same moment both count it, so the
+// sum can pass the slot count; the permille is capped at 1000.
 double tt_fill_permille() {
     if (trans.slot_count == 0) return 0.0;
-    return 1000.0 * static_cast<double>(tt_used()) / static_cast<double>(trans.slot_count);
+    uint32_t used = tt_used() < trans.slot_count ? tt_used() : trans.slot_count;
+    return 1000.0 * static_cast<double>(used) / static_cast<double>(trans.slot_count);
 }
 
 // A large non-mate value moves by TT_WON_STEP per ply of height; far from the

@@ -97,7 +97,7 @@ void tt_save_line(const uint16_t* line, board_rec& board, int thread);
 void tt_save_line_entry(uint64_t key, int move, int thread);
 // Slots claimed by the current generation, all threads together.
 uint32_t tt_used();
-// Slots claimed by the current generation, per mille of the slot count.
+// Slots claimed by the current generation, per mille of the slot count (at most 1000).
 double tt_fill_permille();
 
 // Stored values do not depend on the height at which they were found.

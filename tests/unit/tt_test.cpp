@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,26 @@ TEST_F(TransTable, WipeAndGenerationCounting) {
     tt_next_generation();
     EXPECT_EQ(trans.generation, 0);
     EXPECT_EQ(trans.generation_age[1], 15);
+}
+
+// Threads that claim the same old slot at the same moment each count it, so the
+// per-thread counters can add up to more than the table holds; the permille
+// shown is still at most 1000.
+TEST_F(TransTable, ConcurrentClaimsOfAFullTableShowAThousandPermille) {
+    tt_next_generation();
+    const uint32_t clusters = trans.index_mask + 1;
+    auto fill = [clusters](int thread) {
+        for (uint32_t i = 0; i < clusters; i++) tt_save(cluster_key(0, i), 1, 1, 0, BOUND_EXACT, thread);
+        for (int n = 1; n < TT_CLUSTER; n++) tt_save(cluster_key(n, trans.index_mask), 1, 1, 0, BOUND_EXACT, thread);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++) threads.emplace_back(fill, t);
+    for (std::thread& t : threads) t.join();
+    EXPECT_GE(tt_used(), trans.slot_count) << "every slot was claimed";
+    EXPECT_EQ(tt_fill_permille(), 1000.0);
+
+    trans.used[5].count.store(trans.slot_count, std::memory_order_relaxed); // a count far too high
+    EXPECT_EQ(tt_fill_permille(), 1000.0);
 }
 
 TEST(TransTableValues, StoredFormIsHeightIndependent) {
