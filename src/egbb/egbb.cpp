@@ -4,6 +4,7 @@
 #include "platform/library.h"
 
 #include <cstdio>
+#include <cstring>
 
 const char* const bitbase_default_path = "c:/egbb/";
 bool bitbases_loaded = false;
@@ -48,8 +49,13 @@ struct probe_pairs {
 } // namespace
 
 bool bitbases_load(const char* path, int cache_bytes) {
+    // An empty path is the working folder, spelt out: a library name without a
+    // folder would be looked for in the system's library folders instead.
+    const char* folder = path[0] != '\0' ? path : "./";
+    size_t folder_length = strlen(folder);
+    const char* separator = platform_is_path_separator(folder[folder_length - 1]) ? "" : "/";
     char name[BITBASE_NAME_SIZE];
-    int length = snprintf(name, sizeof name, "%s%s", path, EGBB_LIBRARY_FILE);
+    int length = snprintf(name, sizeof name, "%s%s%s", folder, separator, EGBB_LIBRARY_FILE);
     library_unload(); // also when this load fails: afterwards no library is open
     if (length < 0 || length >= BITBASE_NAME_SIZE) return false;
     library = platform_library_open(name);
@@ -62,7 +68,7 @@ bool bitbases_load(const char* path, int cache_bytes) {
         library_unload();
         return false;
     }
-    snprintf(library_folder, sizeof library_folder, "%s", path); // fits: the name did
+    snprintf(library_folder, sizeof library_folder, "%s%s", folder, separator); // fits: the name did
     load(library_folder, cache_bytes, EGBB_LOAD_OPTION);
     probe_function = probe;
     return true;

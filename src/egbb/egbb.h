@@ -25,10 +25,11 @@ constexpr int BITBASE_NAME_SIZE = 256;
 // The library was loaded by the last bitbases_load (kept by its callers).
 extern bool bitbases_loaded;
 
-// Unloads any earlier library, then opens path followed directly by the
-// library's file name (path ends with "/") and initialises it with the cache;
-// false when the name does not fit BITBASE_NAME_SIZE, the library does not open
-// or lacks either export. Main thread, no search running.
+// Unloads any earlier library, then opens the library's file in the folder path
+// and initialises it with the folder and the cache. A "/" is added to a folder
+// without one; an empty path is the working folder ("./"), and a relative one is
+// taken from it. False when the name does not fit BITBASE_NAME_SIZE, the library
+// does not open or lacks either export. Main thread, no search running.
 bool bitbases_load(const char* path, int cache_bytes);
 
 // The library's value of the position for the side to move (stored form, see
