@@ -148,6 +148,8 @@ void publish_line(int t) {
         merged.time = slot.elapsed.get() * MS_PER_SECOND;
         merged.nodes = slot.node_count.get();
         pv_text(line.line, merged.pv);
+        merged.move = line.line[0];
+        merged.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
         insert_line(k, merged);
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_multipv)) print_lines(line.kind);
     }
@@ -174,18 +176,26 @@ void report_bestmove() {
             b = i;
     }
     const line_rec& best = best_lines[b][0];
-    if (best.move == 0) {
+    int move = best.move;
+    int ponder = best.line[0] == best.move && best.line[1] != MOVE_NULL ? best.line[1] : 0;
+    // With several lines a later line can score above line 0 and be shown first:
+    // the move played is the one shown on top.
+    if (search_limits.last_multipv > 0 && report_lines[0].move != 0) {
+        move = report_lines[0].move;
+        ponder = report_lines[0].ponder;
+    }
+    if (move == 0) {
         // No legal move at the root: the null move text keeps the interface going.
         send_line("bestmove 0000");
         return;
     }
-    char move[MOVE_TEXT_SIZE];
-    char ponder[MOVE_TEXT_SIZE];
-    move_text(best.move, move, sizeof move);
-    if (best.line[0] == best.move && best.line[1] != 0 && best.line[1] != MOVE_NULL) {
-        move_text(best.line[1], ponder, sizeof ponder);
-        send_line("bestmove %s ponder %s", move, ponder);
+    char move_string[MOVE_TEXT_SIZE];
+    char ponder_string[MOVE_TEXT_SIZE];
+    move_text(move, move_string, sizeof move_string);
+    if (ponder != 0) {
+        move_text(ponder, ponder_string, sizeof ponder_string);
+        send_line("bestmove %s ponder %s", move_string, ponder_string);
     } else {
-        send_line("bestmove %s", move);
+        send_line("bestmove %s", move_string);
     }
 }

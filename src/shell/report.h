@@ -23,6 +23,8 @@ struct report_line {
     double time; // milliseconds
     int64_t nodes;
     char pv[REPORT_PV_SIZE];
+    uint16_t move;   // the line's first move; with several lines, line 0's is played
+    uint16_t ponder; // its second move, or 0
 };
 
 extern report_line report_lines[];
@@ -33,7 +35,9 @@ void report_lines_clear();
 void publish_line(int t);
 // Once-a-second statistics; does nothing for threads other than 0.
 void periodic_report(int t);
-// Final statistics and "bestmove"; runs when no thread searches.
+// Final statistics and "bestmove"; runs when no thread searches. With one line
+// the move comes from the deepest thread (the best value on equal depth); with
+// several, from the line shown first.
 void report_bestmove();
 // Initialises the report lock (deferred initialisation).
 void report_lock_init();
