@@ -1,6 +1,8 @@
 #include "egbb/egbb.h"
 
 #include "egbb/egbbdll.h"
+#include "board/move.h"
+#include "board/movegen.h"
 #include "platform/library.h"
 
 #include <cstdio>
@@ -90,4 +92,51 @@ bool bitbases_probe(const board_rec& board, int* value) {
     if (v == EGBB_NOT_FOUND) return false;
     *value = v;
     return true;
+}
+
+namespace {
+
+// The table value of playing move on board for the side that plays it; false
+// when the position reached has no table value.
+bool value_after(board_rec& board, int move, int* value) {
+    undo_rec undo;
+    make_move(board, move, undo);
+    int after = 0;
+    bool found = true;
+    if (is_checkmated(board)) *value = EGBB_MATE;
+    else if ((found = bitbases_probe(board, &after))) *value = -after;
+    unmake_move(board, move, undo);
+    return found;
+}
+
+} // namespace
+
+int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity) {
+    int length = 0;
+    while (line[length] != 0)
+        if (line[length++] == MOVE_NULL) return length;
+    for (int i = 0; i < length; i++) {
+        undo_rec undo;
+        make_move(board, line[i], undo);
+    }
+    int value = 0;
+    if (!bitbases_probe(board, &value) || value == 0) return length;
+    while (length < capacity - 1) {
+        move_list legal;
+        generate_legal(legal, board);
+        int best_move = 0, best_value = 0;
+        for (int i = 0; i < legal.size; i++) {
+            int v = 0;
+            if (value_after(board, legal.move[i], &v) && (best_move == 0 || v > best_value)) {
+                best_move = legal.move[i];
+                best_value = v;
+            }
+        }
+        if (best_move == 0) break; // mate reached, or a position without tables
+        line[length++] = static_cast<uint16_t>(best_move);
+        line[length] = 0;
+        undo_rec undo;
+        make_move(board, best_move, undo);
+    }
+    return length;
 }

@@ -37,3 +37,12 @@ bool bitbases_load(const char* path, int cache_bytes);
 // more than five men, or the library has no answer. Reads only turn, the men
 // count, the piece and pawn lists and the cells. Any thread.
 bool bitbases_probe(const board_rec& board, int* value);
+
+// For display: plays the 0-terminated line on board (a scratch copy of its
+// first position, left at the end of the line) and, when the tables decide the
+// last position as a win or a loss, extends the line to the mate, at each step
+// with the move whose position has the best table value for the side that
+// plays it (the first such move in generation order). The line holds capacity
+// entries with its 0; a line with a null move is left as it is. Returns the
+// new number of moves. Any thread, on its own board and line.
+int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity);

@@ -1,6 +1,7 @@
 #include "shell/report.h"
 
 #include "board/move.h"
+#include "egbb/egbb.h"
 #include "platform/threads.h"
 #include "search/tt.h"
 #include "search/values.h"
@@ -20,6 +21,8 @@ constexpr double PERIODIC_SECONDS = 1.0;
 constexpr double CPU_LOAD_SCALE = 1000.0;
 
 platform_lock* report_lock = nullptr;
+// Where a shown mate line is followed through the bitbases; used under the lock.
+board_rec display_board;
 
 // The principal variation as text; a move that no longer fits ends it.
 void pv_text(const uint16_t* line, char* text) {
@@ -35,6 +38,21 @@ void pv_text(const uint16_t* line, char* text) {
         memcpy(text + length, move, static_cast<size_t>(size) + 1);
         length += size;
     }
+}
+
+// The line's text. A node the bitbases decide ends the search's line, so a mate
+// line is followed on through the tables to the mate (for display only: the
+// search, its table and the best move see the line as it was found).
+void show_line(const line_rec& line, char* text) {
+    if (!bitbases_loaded || mate_distance(line.value) == 0) {
+        pv_text(line.line, text);
+        return;
+    }
+    uint16_t extended[MAX_LINE_MOVES];
+    memcpy(extended, line.line, sizeof extended);
+    display_board = global_board;
+    bitbases_extend_line(display_board, extended, MAX_LINE_MOVES);
+    pv_text(extended, text);
 }
 
 bool admitted(int k, const line_rec& line) {
@@ -147,7 +165,7 @@ void publish_line(int t) {
         merged.value = line.value;
         merged.time = slot.elapsed.get() * MS_PER_SECOND;
         merged.nodes = slot.node_count.get();
-        pv_text(line.line, merged.pv);
+        show_line(line, merged.pv);
         merged.move = line.line[0];
         merged.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
         insert_line(k, merged);

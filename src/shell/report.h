@@ -10,9 +10,14 @@
 // thread 0 alone and take no lock. report_bestmove runs when no thread searches.
 #pragma once
 
+#include "board/move.h"
+#include "shell/records.h"
+
 #include <cstdint>
 
-constexpr int REPORT_PV_SIZE = 512;
+// Room for a whole line of MAX_LINE_MOVES moves with their blanks, so that a
+// long mate line from the bitbases is shown to its end.
+constexpr int REPORT_PV_SIZE = MAX_LINE_MOVES * MOVE_TEXT_SIZE;
 constexpr int BAD_DROP = 50; // a value this much below the last iteration's is a drop
 
 struct report_line {
