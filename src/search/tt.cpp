@@ -242,6 +242,14 @@ int score_to_table(int value, int height) {
     return value;
 }
 
+int bound_to_table(int value, int height, int bound) {
+    if (value > WON_FLOOR && value < MATE_FLOOR && value + TT_WON_STEP * height >= MATE_FLOOR)
+        return bound & BOUND_LOWER;
+    if (value < -WON_FLOOR && value > -MATE_FLOOR && value - TT_WON_STEP * height <= -MATE_FLOOR)
+        return bound & BOUND_UPPER;
+    return bound;
+}
+
 int score_from_table(int stored, int height) {
     if (stored > MATE_FLOOR) return stored - height;
     if (stored > WON_FLOOR && stored < MATE_FLOOR) return stored - TT_WON_STEP * height;

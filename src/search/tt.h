@@ -102,4 +102,9 @@ double tt_fill_permille();
 
 // Stored values do not depend on the height at which they were found.
 int score_to_table(int value, int height);
+// The bound bits to store with score_to_table(value, height): when that form is
+// clamped short of the mate range it reads back below a positive value (above a
+// negative one), so only the bound that stays true is kept: the lower bound of a
+// clamped positive value, the upper bound of a clamped negative one.
+int bound_to_table(int value, int height, int bound);
 int score_from_table(int stored, int height);

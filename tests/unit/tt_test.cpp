@@ -229,6 +229,29 @@ TEST(TransTableValues, StoredFormIsHeightIndependent) {
         EXPECT_EQ(score_to_table(-29000, height), -(MATE_FLOOR - 1)) << height;
         EXPECT_LT(score_from_table(score_to_table(29000, height), height), MATE_FLOOR);
     }
+    // A clamped value reads back short of the value saved: it stays a true lower
+    // bound of a positive value and a true upper bound of a negative one, and
+    // only that bound is kept. Unclamped values keep every bound.
+    const struct {
+        int value, height, bound, kept;
+    } bounds[] = {
+        {29000, 20, BOUND_EXACT, BOUND_LOWER},   {29000, 20, BOUND_UPPER, BOUND_NONE},
+        {29000, 20, BOUND_LOWER, BOUND_LOWER},   {-29000, 20, BOUND_EXACT, BOUND_UPPER},
+        {-29000, 20, BOUND_LOWER, BOUND_NONE},   {-29000, 255, BOUND_UPPER, BOUND_UPPER},
+        {29000, 18, BOUND_EXACT, BOUND_EXACT},   {-29000, 18, BOUND_EXACT, BOUND_EXACT},
+        {5000, 200, BOUND_UPPER, BOUND_UPPER},   {29993, 200, BOUND_UPPER, BOUND_UPPER},
+        {-29993, 200, BOUND_LOWER, BOUND_LOWER}, {0, 255, BOUND_EXACT, BOUND_EXACT},
+    };
+    for (const auto& b : bounds) {
+        EXPECT_EQ(bound_to_table(b.value, b.height, b.bound), b.kept) << b.value << " at " << b.height;
+        int read_back = score_from_table(score_to_table(b.value, b.height), b.height);
+        if (b.kept & BOUND_UPPER) {
+            EXPECT_GE(read_back, b.value) << b.value << " at " << b.height;
+        }
+        if (b.kept & BOUND_LOWER) {
+            EXPECT_LE(read_back, b.value) << b.value << " at " << b.height;
+        }
+    }
     // A mate found at height 3 read back at height 5 keeps the distance of 4 plies.
     EXPECT_EQ(score_from_table(score_to_table(29993, 3), 5), 29991);
 }
