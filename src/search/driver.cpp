@@ -67,6 +67,7 @@ bool iteration_ends(const move_list& list, int depth) {
     double elapsed = slot.elapsed.get();
     if (limits.depth_capped && slot.pv_index >= limits.last_multipv && depth >= limits.depth_cap)
         info.stop_request = true;
+    if (node_limit_reached()) info.stop_request = true;
     if (limits.time_limited) {
         if (elapsed >= limits.target_time && !info.bad_before) info.stop_request = true;
         if (elapsed >= EASY_MOVE_SHARE * limits.target_time && info.easy_move) info.stop_request = true;

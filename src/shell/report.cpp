@@ -133,6 +133,10 @@ int64_t total_node_count() {
     return sum;
 }
 
+bool node_limit_reached() {
+    return search_limits.node_limited && total_node_count() >= search_limits.node_limit;
+}
+
 double total_speed() {
     double sum = 0.0;
     for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].speed.get();

@@ -55,6 +55,11 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
 
     const std::string book_line = "info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv ";
     EXPECT_EQ(answer(engine, "go movetime 100"), std::make_pair(book_line + "e2e4", std::string("bestmove e2e4")));
+    // Restricted to some moves, the book move is played only when it is one of them.
+    EXPECT_EQ(answer(engine, "go movetime 100 searchmoves d2d4 e2e4").first, book_line + "e2e4");
+    std::pair<std::string, std::string> searched = answer(engine, "go depth 2 searchmoves d2d4");
+    EXPECT_EQ(searched.first, "info depth 1");
+    EXPECT_EQ(searched.second.rfind("bestmove d2d4", 0), 0u) << searched.second;
 
     // A ponder search never asks the book; it runs until "stop".
     engine.send("position startpos");
