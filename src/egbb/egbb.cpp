@@ -113,8 +113,9 @@ bool value_after(board_rec& board, int move, int* value) {
 
 int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity) {
     int length = 0;
-    while (line[length] != 0)
-        if (line[length++] == MOVE_NULL) return length;
+    bool has_null = false;
+    for (; line[length] != 0; length++) has_null = has_null || line[length] == MOVE_NULL;
+    if (has_null) return length;
     for (int i = 0; i < length; i++) {
         undo_rec undo;
         make_move(board, line[i], undo);

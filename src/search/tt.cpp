@@ -221,7 +221,8 @@ uint32_t tt_used() {
 // sum can pass the slot count; the permille is capped at 1000.
 double tt_fill_permille() {
     if (trans.slot_count == 0) return 0.0;
-    uint32_t used = tt_used() < trans.slot_count ? tt_used() : trans.slot_count;
+    uint32_t used = tt_used();
+    if (used > trans.slot_count) used = trans.slot_count;
     return 1000.0 * static_cast<double>(used) / static_cast<double>(trans.slot_count);
 }
 
