@@ -1,9 +1,9 @@
 #include "book/book.h"
 
 #include "board/movegen.h"
+#include "core/options.h"
+#include "core/services.h"
 #include "platform/platform.h"
-#include "shell/options.h"
-#include "shell/uci.h"
 
 #include <cerrno>
 #include <cstdlib>

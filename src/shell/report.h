@@ -11,7 +11,7 @@
 #pragma once
 
 #include "board/move.h"
-#include "shell/records.h"
+#include "core/records.h"
 
 #include <cstdint>
 
@@ -46,8 +46,3 @@ void periodic_report(int t);
 void report_bestmove();
 // Initialises the report lock (deferred initialisation).
 void report_lock_init();
-// Sums over the threads of the search.
-int64_t total_node_count();
-double total_speed();
-// A node limit is in force and the threads together have reached it.
-bool node_limit_reached();

@@ -1,6 +1,6 @@
 // The option table's readers.
-#include "shell/options.h"
-#include "shell/records.h"
+#include "core/options.h"
+#include "core/records.h"
 
 #include <gtest/gtest.h>
 
