@@ -43,8 +43,10 @@ std::string quoted(const std::string& arg) {
             text.append(backslashes * 2, '\\');
             break;
         }
-        if (arg[i] == '"') text.append(backslashes * 2 + 1, '\\');
-        else text.append(backslashes, '\\');
+        if (arg[i] == '"')
+            text.append(backslashes * 2 + 1, '\\');
+        else
+            text.append(backslashes, '\\');
         text += arg[i];
     }
     return text + "\"";
@@ -63,10 +65,12 @@ void close_handle(void*& handle) {
 
 } // namespace
 
-engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args) {
+engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args,
+                               const std::string& folder) {
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
     HANDLE child_in = nullptr, child_out = nullptr, child_err = nullptr;
     std::string command = quoted(windows_path(binary));
+    std::string directory = windows_path(folder);
     for (const std::string& a : args) {
         command += ' ';
         command += quoted(a);
@@ -76,7 +80,8 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
         !CreatePipe(&out_pipe, &child_out, &inherited, 0) ||
         !CreatePipe(&err_pipe, &child_err, &inherited, 0))
         throw std::runtime_error("CreatePipe failed");
-    for (void* ours : {in_pipe, out_pipe, err_pipe}) SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+    for (void* ours : {in_pipe, out_pipe, err_pipe})
+        SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -90,15 +95,16 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
     DWORD error = 0;
     for (int attempt = 0; attempt < START_ATTEMPTS && !started; attempt++) {
         if (attempt > 0) Sleep(START_RETRY_MS);
-        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                 &startup, &info);
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 directory.empty() ? nullptr : directory.c_str(), &startup, &info);
         if (!started) error = GetLastError();
     }
     CloseHandle(child_in);
     CloseHandle(child_out);
     CloseHandle(child_err);
     if (!started)
-        throw std::runtime_error("CreateProcess failed (error " + std::to_string(error) + "): " + command);
+        throw std::runtime_error("CreateProcess failed (error " + std::to_string(error) +
+                                 "): " + command);
     CloseHandle(info.hThread);
     process = info.hProcess;
 }
@@ -120,7 +126,8 @@ void engine_process::send_raw(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size() && in_pipe != nullptr) {
         DWORD n = 0;
-        if (!WriteFile(in_pipe, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr))
+        if (!WriteFile(in_pipe, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                       nullptr))
             return; // the engine has gone
         done += n;
     }
@@ -147,7 +154,9 @@ void engine_process::pump(int timeout_ms) {
             while (available > 0) {
                 char chunk[CHUNK];
                 DWORD n = 0;
-                if (!ReadFile(s.handle, chunk, available < CHUNK ? available : CHUNK, &n, nullptr) || n == 0)
+                if (!ReadFile(s.handle, chunk, available < CHUNK ? available : CHUNK, &n,
+                              nullptr) ||
+                    n == 0)
                     break;
                 s.text.append(chunk, n);
                 available -= n;

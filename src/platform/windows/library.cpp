@@ -30,3 +30,5 @@ void* platform_library_symbol(void* library, const char* name) {
 void platform_library_close(void* library) {
     if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
 }
+
+bool platform_is_path_separator(char c) { return c == '/' || c == '\\'; }

@@ -65,7 +65,8 @@ DWORD WINAPI reader_main(LPVOID) {
         if (!ok || n == 0) {
             DWORD error = ok ? ERROR_SUCCESS : GetLastError();
             q.at_eof = true;
-            q.failed = error != ERROR_SUCCESS && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF;
+            q.failed =
+                error != ERROR_SUCCESS && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF;
             WakeAllConditionVariable(&q.changed);
             LeaveCriticalSection(&q.lock);
             return 0;
@@ -101,7 +102,8 @@ void input_setup() {
     DWORD mode = 0;
     if (GetConsoleMode(stdin_handle, &mode)) {
         // Window and mouse events would only fill the queue that is peeked.
-        SetConsoleMode(stdin_handle, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+        SetConsoleMode(stdin_handle,
+                       mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
         FlushConsoleInputBuffer(stdin_handle);
         stdin_kind = input_kind::console;
         return;
@@ -155,7 +157,8 @@ bool refill() {
     DWORD n = 0;
     if (!ReadFile(stdin_handle, in.data, sizeof in.data, &n, nullptr)) {
         DWORD error = GetLastError();
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) n = 0;
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+            n = 0;
         else {
             errno = EIO;
             return false;
@@ -202,7 +205,8 @@ void write_all(DWORD which, const char* text, size_t length) {
     while (length > 0) {
         DWORD n = 0;
         DWORD part = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
-        if (!WriteFile(handle, text, part, &n, nullptr) || n == 0) return; // nobody listens any more
+        if (!WriteFile(handle, text, part, &n, nullptr) || n == 0)
+            return; // nobody listens any more
         text += n;
         length -= n;
     }
@@ -258,7 +262,34 @@ void platform_write_out(const char* text, size_t length) {
 
 void platform_mute_output(bool muted) { output_muted = muted; }
 
-void platform_write_err(const char* text, size_t length) { write_all(STD_ERROR_HANDLE, text, length); }
+void platform_write_err(const char* text, size_t length) {
+    write_all(STD_ERROR_HANDLE, text, length);
+}
+
+// A folder does not open without backup semantics; a pipe or device opens
+// without waiting and is told apart by its type. Others may go on writing,
+// renaming or deleting the file while it is open.
+FILE* platform_open_regular_file(const char* name) {
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    FILE* stream = _fdopen(fd, "rb");
+    if (stream == nullptr) _close(fd);
+    return stream;
+}
 
 const char* platform_error_text() { return strerror(errno); }
 
