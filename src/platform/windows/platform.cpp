@@ -91,8 +91,10 @@ void start_reader() {
     queue = &the_queue;
     InitializeCriticalSection(&queue->lock);
     InitializeConditionVariable(&queue->changed);
-    stdin_kind = input_kind::reader;
     HANDLE thread = CreateThread(nullptr, 0, reader_main, nullptr, 0, nullptr);
+    // Without a reader, reads are made where they are asked for: a poll may
+    // then wait for a line, but the engine never waits for a reader that is not there.
+    stdin_kind = thread != nullptr ? input_kind::reader : input_kind::file;
     if (thread != nullptr) CloseHandle(thread);
 }
 
