@@ -24,8 +24,6 @@
 #include <mutex>
 #include <string>
 
-#define EGBB_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 constexpr int MEN_PER_SIDE = 1 + EGBB_PAIRS; // king first, then at most all the pairs

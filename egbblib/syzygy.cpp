@@ -48,7 +48,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#define EGBB_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

@@ -13,11 +13,12 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/perft.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
-#include "search/bench.h"
-#include "shell/options.h"
+#include "search/search.h"
+#include "shell/bench.h"
 #include "shell/uci.h"
 
 #include <cinttypes>
@@ -193,6 +194,7 @@ int bench_command(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform_stdio_binary();
     options_reset();
     static_tables_build();
     read_eval_weights();

@@ -6,8 +6,8 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "core/options.h"
 #include "egbb/egbb.h"
-#include "shell/options.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 
 namespace {
 
+// This process reads the expected values through its own build's library; the
+// engine under test searches with the library of its build.
 const std::string egbb_dir = std::string(OSTRA_EGBB_DIR) + "/";
 constexpr int MATE = 30000;
 constexpr int SEARCH_TIMEOUT_MS = 60000;
@@ -40,7 +42,7 @@ std::vector<std::string> search(const std::string& fen, const std::string& go) {
     engine_process engine;
     engine.send("setoption name OwnBook value false");
     engine.send("setoption name Number of Threads value 1");
-    engine.send("setoption name Bitbases Path value " + egbb_dir);
+    engine.send("setoption name Bitbases Path value " + engine_egbb_dir());
     engine.sync();
     engine.send("position fen " + fen);
     engine.send(go);
@@ -53,6 +55,25 @@ std::vector<std::string> last_main_line(const std::vector<std::string>& lines) {
     for (auto it = lines.rbegin(); it != lines.rend(); ++it)
         if (it->rfind("info multipv 1 ", 0) == 0) return split_words(*it);
     return {};
+}
+
+// Plies of the line after "pv" played from fen, each checked legal; 0 when a
+// move is not legal. *mated tells whether the last one gives mate.
+int play_line(board_rec& board, const char* fen, const std::vector<std::string>& words, bool* mated) {
+    board_from_fen(board, fen);
+    auto pv = std::find(words.begin(), words.end(), "pv");
+    int plies = 0;
+    *mated = false;
+    for (auto it = pv + 1; pv != words.end() && it != words.end(); ++it, ++plies) {
+        int move = move_from_text(board, it->c_str(), nullptr);
+        move_list legal;
+        generate_legal(legal, board);
+        if (std::find(legal.move, legal.move + legal.size, move) == legal.move + legal.size) return 0;
+        undo_rec undo;
+        make_move(board, move, undo);
+    }
+    *mated = is_checkmated(board);
+    return plies;
 }
 
 } // namespace
@@ -79,27 +100,36 @@ TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
         EXPECT_EQ(score[1], "mate") << fen;
         EXPECT_EQ(score[2], std::to_string(moves)) << fen;
 
-        // Every move of the line is legal and keeps to the shortest mate: after
-        // i plies the tables give the mate (or the defence) i plies nearer.
+        // Every line shown with "score mate N" is a mating line of its length
+        // (2N - 1 plies, or 2|N| when the side to move is mated), as match
+        // managers check: the search's line stops where the tables decide, and
+        // the shown line goes on through them to the mate.
+        for (const std::string& line : lines) {
+            std::vector<std::string> words = split_words(line);
+            auto mate = std::find(words.begin(), words.end(), "mate");
+            if (words.size() < 2 || words[1] != "multipv" || mate == words.end()) continue;
+            int n = std::stoi(mate[1]);
+            bool mated = false;
+            EXPECT_EQ(play_line(board, fen, words, &mated), n > 0 ? 2 * n - 1 : -2 * n) << line;
+            EXPECT_TRUE(mated) << line;
+        }
+
+        // The last line keeps to the shortest mate: after i plies the tables
+        // give the mate (or the defence) i plies nearer.
+        board_from_fen(board, fen);
         auto pv = std::find(w.begin(), w.end(), "pv");
         ASSERT_TRUE(pv != w.end()) << fen;
         int ply = 0;
         for (auto it = pv + 1; it != w.end(); ++it, ++ply) {
             int move = move_from_text(board, it->c_str(), nullptr);
-            move_list legal;
-            generate_legal(legal, board);
-            ASSERT_TRUE(std::find(legal.move, legal.move + legal.size, move) != legal.move + legal.size)
-                << fen << " " << *it;
             undo_rec undo;
             make_move(board, move, undo);
-            if (is_checkmated(board)) {
-                EXPECT_EQ(ply + 1, plies) << fen;
-                break;
-            }
+            if (is_checkmated(board)) break;
             int value = table_value(board);
             EXPECT_EQ(MATE - std::abs(value), plies - ply - 1) << fen << " after " << *it;
             EXPECT_EQ(value > 0, (ply % 2 == 0) != (root > 0)) << fen << " after " << *it;
         }
+        EXPECT_EQ(ply + 1, plies) << fen;
         EXPECT_EQ(split_words(lines.back())[1], pv[1]) << fen;
     }
 }

@@ -8,7 +8,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "egbb/egbb.h"
-#include "shell/options.h"
+#include "core/options.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,6 @@
 namespace {
 
 const std::string syzygy_dir = OSTRA_SYZYGY_TEST_DIR;
-const std::string gaviota_dir = OSTRA_EGBB_DIR;
 constexpr int TABLE_WIN = 25000; // the library's win z plies before its conversion: TABLE_WIN - z
 constexpr int SEARCH_TIMEOUT_MS = 60000;
 
@@ -29,7 +28,12 @@ struct SyzygySearch : ::testing::Test {
         options_reset();
         static_tables_build();
     }
-    void SetUp() override { ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), 16 << 20)); }
+    void SetUp() override {
+        const std::string& engine = engine_binary();
+        if (engine.size() > 4 && engine.compare(engine.size() - 4, 4, ".exe") == 0)
+            GTEST_SKIP() << "the Windows build has no Syzygy library";
+        ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), 16 << 20));
+    }
 };
 
 // The score words ("cp" or "mate", value) of the last main line before bestmove.
@@ -109,6 +113,7 @@ TEST_F(SyzygySearch, TheMovePlayedKeepsTheWinOnItsShortestWay) {
 
 TEST_F(SyzygySearch, AnEngineSwitchesBetweenTheLibraries) {
     const std::string fen = "8/8/8/3k4/8/8/7Q/4K3 w - - 0 1";
+    const std::string& gaviota_dir = engine_egbb_dir();
     engine_session session;
     for (const std::string& folder : {gaviota_dir, syzygy_dir, gaviota_dir, syzygy_dir}) {
         SCOPED_TRACE(folder);

@@ -245,7 +245,7 @@ TEST_F(Bitbases, FailedLoadsLeaveNoLibraryOpen) {
     };
     const row rows[] = {
         {"no library there", missing_dir},
-        {"folder without the trailing slash", fake_dir + "recording"},
+        {"the library's file, not its folder", recording_dir + EGBB_LIBRARY_FILE},
         {"library without load_egbb_5men", fake_dir + "missing_load/"},
         {"library without probe_egbb_5men", fake_dir + "missing_probe/"},
         {"name longer than the buffer", "/" + std::string(400, 'x') + "/"},
@@ -261,6 +261,19 @@ TEST_F(Bitbases, FailedLoadsLeaveNoLibraryOpen) {
         EXPECT_EQ(fake_state().load_calls, 1);
     }
 }
+
+namespace {
+
+// A link where the system lets anybody make one; a copy on Windows.
+void place_library(const std::string& library, const std::string& where) {
+#ifdef _WIN32
+    std::filesystem::copy_file(library, where);
+#else
+    std::filesystem::create_symlink(library, where);
+#endif
+}
+
+} // namespace
 
 TEST_F(Bitbases, TheLibraryNameMayFillTheBufferToTheLastByte) {
     namespace fs = std::filesystem;
@@ -278,10 +291,10 @@ TEST_F(Bitbases, TheLibraryNameMayFillTheBufferToTheLastByte) {
         ASSERT_EQ(static_cast<int>(path.size()), r.path_length);
         fs::create_directory(path);
         std::string library = recording_dir + EGBB_LIBRARY_FILE;
-        fs::create_symlink(library, path + EGBB_LIBRARY_FILE);
+        place_library(library, path + EGBB_LIBRARY_FILE);
         // What a name cut to the buffer would open instead.
         std::string cut = (path + EGBB_LIBRARY_FILE).substr(0, BITBASE_NAME_SIZE - 1);
-        if (!fs::exists(cut)) fs::create_symlink(library, cut);
+        if (!fs::exists(cut)) place_library(library, cut);
         EXPECT_EQ(bitbases_load(path.c_str(), CACHE_BYTES), r.loads) << r.path_length;
     }
     fs::remove_all(base);
@@ -397,10 +410,16 @@ TEST_F(BitbaseLibrary, LoadsAgainAndAgainAndReleasesGaviotaWhenUnloaded) {
     EXPECT_EQ(probe_args(mate_in_one), EGBB_NOT_FOUND);
     EXPECT_EQ(load_from(egbb_dir, 0), 1);
     EXPECT_EQ(probe_args(mate_in_one), 29999);
+#ifdef _WIN32
+    // The DLL carries its own copy of Gaviota, which this process cannot see.
+    platform_library_close(library);
+    library = nullptr;
+#else
     EXPECT_TRUE(tb_is_initialized());
     platform_library_close(library);
     library = nullptr;
     EXPECT_FALSE(tb_is_initialized());
+#endif
 }
 
 TEST_F(BitbaseLibrary, ArgumentsOutsideTheCodesHaveNoAnswer) {
@@ -434,8 +453,8 @@ TEST_F(BitbaseLibrary, OnlyTheMaterialsOfTheFolderAnswer) {
     namespace fs = std::filesystem;
     fs::path folder = fs::temp_directory_path() / ("ostra-gtb-" + std::to_string(getpid()));
     fs::create_directories(folder);
-    fs::create_symlink(gaviota_tables + "kqk.gtb.cp4", folder / "kqk.gtb.cp4");
-    fs::create_symlink(gaviota_tables + "krk.gtb.cp4", folder / "kqkr.gtb.cp4.part"); // not a table
+    fs::copy_file(gaviota_tables + "kqk.gtb.cp4", folder / "kqk.gtb.cp4");
+    fs::copy_file(gaviota_tables + "krk.gtb.cp4", folder / "kqkr.gtb.cp4.part"); // not a table
     struct row {
         const char* what;
         std::array<int, 9> args;

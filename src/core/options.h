@@ -1,7 +1,7 @@
-// The option table: the engine's whole configuration. Every option is stored as
-// text and converted by its reader each time it is needed, so a change takes
-// effect the next time the reader runs; setoption_command acts at once only for
-// the bitbase options and "Hash". Options are read and written by the main thread
+// The option table: the engine's whole configuration, read by every module.
+// Every option is stored as text and converted by its reader each time it is
+// needed, so a change takes effect the next time the reader runs; the shell's
+// "setoption" acts at once only for the bitbase options and "Hash". Options are read and written by the main thread
 // only, and never while a search runs (except the search options, read by every
 // thread when its search starts).
 #pragma once
@@ -32,18 +32,17 @@ const char* option_get(const char* name);
 int option_int(const char* name);
 // option_int, then clamped to low..high.
 int option_int_clamped(const char* name, int low, int high);
-// Margins and bonuses are added to values (at most a few times 30000): read
-// within this bound, any stored number keeps those sums inside an int and acts
-// the same as the number itself.
-constexpr int OPTION_MARGIN_LIMIT = 1000000;
-// option_int_clamped to -OPTION_MARGIN_LIMIT..OPTION_MARGIN_LIMIT.
-int option_margin(const char* name);
+// A spin option read clamped to the range it announces ("min A max B"), so that
+// a value outside it acts exactly as the nearest bound; every spin option but
+// "Hash" (which has its own sizing rules) is read this way. The name must be a
+// spin row with a range.
+int option_spin(const char* name);
+// The announced range of a spin row; false when the row has none.
+bool option_range(const option_rec& row, int* low, int* high);
 // True for "true", "yes" or "1" in any case.
 bool option_is_true(const char* name);
 // The option lines of the answer to "uci".
 void options_announce();
-// The "setoption" command; called only while no search runs and no best move is pending.
-void setoption_command(char* line);
 
 // Decimal reading of text like the C text-to-integer conversion, saturating
 // instead of overflowing. Shared with the "go" command.

@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +97,22 @@ void platform_mute_output(bool muted) { output_muted = muted; }
 
 void platform_write_err(const char* text, size_t length) { write_all(2, text, length); }
 
+// Opened without blocking (a named pipe would otherwise wait for a writer),
+// then judged by what was opened, so nothing can change between test and use.
+FILE* platform_open_regular_file(const char* name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
 const char* platform_error_text() { return strerror(errno); }
 
 void platform_exit(int status) { _exit(status); }
@@ -128,3 +146,5 @@ uint64_t platform_physical_memory_mb() {
 long platform_calendar_seconds() { return static_cast<long>(time(nullptr)); }
 
 void platform_setup() { signal(SIGPIPE, SIG_IGN); }
+
+void platform_stdio_binary() {}
