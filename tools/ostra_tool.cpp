@@ -13,11 +13,12 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/perft.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
-#include "search/bench.h"
-#include "shell/options.h"
+#include "search/search.h"
+#include "shell/bench.h"
 #include "shell/uci.h"
 
 #include <cinttypes>

@@ -2,8 +2,8 @@
 
 #include "board/attack.h"
 #include "board/keys.h"
+#include "core/services.h"
 #include "eval/weights.h"
-#include "shell/uci.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -15,7 +15,7 @@
 
 #include "board/board.h"
 #include "board/movegen.h"
-#include "shell/records.h"
+#include "core/records.h"
 
 #include <cstdint>
 

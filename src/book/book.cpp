@@ -1,8 +1,8 @@
 #include "book/book.h"
 
 #include "board/movegen.h"
-#include "shell/options.h"
-#include "shell/uci.h"
+#include "core/options.h"
+#include "core/services.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 // harmless for the pawn table (no pawns gives the all-zero record and key 0).
 #pragma once
 
-#include "shell/records.h"
-#include "shell/uci.h"
+#include "core/records.h"
+#include "core/services.h"
 
 #include <cstdint>
 #include <cstring>

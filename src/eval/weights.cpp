@@ -1,6 +1,6 @@
 #include "eval/weights.h"
 
-#include "shell/options.h"
+#include "core/options.h"
 
 #include <initializer_list>
 

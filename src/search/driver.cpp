@@ -4,20 +4,20 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "core/options.h"
+#include "core/services.h"
 #include "search/classify.h"
+#include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "search/values.h"
-#include "shell/go.h"
-#include "shell/options.h"
-#include "shell/poll.h"
-#include "shell/report.h"
-#include "shell/threads.h"
-#include "shell/uci.h"
 
 #include <cinttypes>
 #include <cstring>
 
+board_rec global_board;
+move_list root_moves;
+search_hooks_rec search_hooks = {nullptr, nullptr};
 search_settings_rec search_settings[MAX_THREADS];
 move_list thread_root_lists[MAX_THREADS];
 
@@ -114,7 +114,7 @@ void count_node(int thread) {
     slot.node_count.add(1);
     if (--slot.poll_countdown <= 0) {
         slot.poll_countdown += slot.poll_interval;
-        search_poll(thread);
+        search_hooks.poll(thread);
     }
 }
 
@@ -206,7 +206,7 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
                 line.kind = v <= alpha ? BOUND_UPPER : v >= SCORE_LIMIT ? BOUND_LOWER : BOUND_EXACT;
                 line.depth = depth;
                 line_join(line.line, m, child);
-                publish_line(thread);
+                search_hooks.publish_line(thread);
             }
             best = v;
             if (v > alpha && !first_iteration) alpha = v;

@@ -16,8 +16,8 @@
 
 #include "board/board.h"
 #include "board/movegen.h"
+#include "core/records.h"
 #include "search/values.h"
-#include "shell/records.h"
 
 #include <cstdint>
 
@@ -53,6 +53,13 @@ struct alignas(64) search_settings_rec {
     int check_floor; // quiet checks are tried in the quiescence search at depths at or above it
 };
 
+// The global board: written only by "position" and start-up, copied by every
+// search thread when its search begins.
+extern board_rec global_board;
+// The legal moves of the global board, built by start_search and copied by
+// every search thread when its search begins.
+extern move_list root_moves;
+
 // Per thread: each thread reads the options into its own copy when its search starts.
 extern search_settings_rec search_settings[MAX_THREADS];
 // Per thread: the thread's copy of the root moves.
@@ -60,6 +67,16 @@ extern move_list thread_root_lists[MAX_THREADS];
 
 // Thrown by a poll that ends the thread's search; caught in run_thread_search.
 struct search_abandoned {};
+
+// What the search takes from the layer that runs it, set by the shell's
+// deferred initialisation before the first search: thread t's poll, due every
+// poll_interval nodes, which may throw search_abandoned; and the publishing of
+// thread t's new best line at its pv_index to the report.
+struct search_hooks_rec {
+    void (*poll)(int thread);
+    void (*publish_line)(int thread);
+};
+extern search_hooks_rec search_hooks;
 
 // Counts a node of the full-width or quiescence search, polling when due.
 void count_node(int thread);

@@ -1,10 +1,10 @@
 #include "search/tt.h"
 
 #include "board/move.h"
+#include "core/options.h"
+#include "core/services.h"
 #include "platform/platform.h"
 #include "search/values.h"
-#include "shell/options.h"
-#include "shell/uci.h"
 
 #include <cstdlib>
 #include <new>

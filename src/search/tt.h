@@ -19,7 +19,7 @@
 #pragma once
 
 #include "board/board.h"
-#include "shell/records.h"
+#include "core/records.h"
 
 #include <atomic>
 #include <cstdint>

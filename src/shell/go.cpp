@@ -1,18 +1,17 @@
 #include "shell/go.h"
 
 #include "book/book.h"
+#include "core/options.h"
+#include "core/records.h"
+#include "core/services.h"
+#include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "search/values.h"
-#include "shell/options.h"
-#include "shell/records.h"
 #include "shell/report.h"
-#include "shell/threads.h"
 #include "shell/uci.h"
 
 #include <cstring>
-
-move_list root_moves;
 
 namespace {
 

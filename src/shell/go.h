@@ -24,10 +24,6 @@ struct go_request {
     bool infinite, ponder;
 };
 
-// The legal moves of the global board, built by start_search and copied by
-// every search thread when its search begins.
-extern move_list root_moves;
-
 // Reads the tokens after "go"; a keyword without its value is fatal
 // ("parse_go(): missing argument"). The line is cut into tokens in place.
 go_request parse_go_tokens(char* line);

@@ -2,11 +2,13 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "book/book.h"
+#include "core/options.h"
+#include "core/services.h"
 #include "egbb/egbb.h"
 #include "platform/platform.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "shell/go.h"
-#include "shell/options.h"
 #include "shell/uci.h"
 
 #include <cstdlib>

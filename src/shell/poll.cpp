@@ -1,8 +1,8 @@
 #include "shell/poll.h"
 
+#include "core/records.h"
 #include "platform/platform.h"
 #include "search/search.h"
-#include "shell/records.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 

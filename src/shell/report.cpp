@@ -1,12 +1,12 @@
 #include "shell/report.h"
 
 #include "board/move.h"
+#include "core/records.h"
+#include "core/services.h"
 #include "platform/threads.h"
+#include "search/pool.h"
 #include "search/tt.h"
 #include "search/values.h"
-#include "shell/records.h"
-#include "shell/threads.h"
-#include "shell/uci.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -108,18 +108,6 @@ void send_statistics() {
 }
 
 } // namespace
-
-int64_t total_node_count() {
-    int64_t sum = 0;
-    for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].node_count.get();
-    return sum;
-}
-
-double total_speed() {
-    double sum = 0.0;
-    for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].speed.get();
-    return sum;
-}
 
 void report_lines_clear() {
     for (int i = 0; i < MAX_PV_LINES; i++) report_lines[i] = report_line{};

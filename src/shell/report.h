@@ -37,6 +37,3 @@ void periodic_report(int t);
 void report_bestmove();
 // Initialises the report lock (deferred initialisation).
 void report_lock_init();
-// Sums over the threads of the search.
-int64_t total_node_count();
-double total_speed();

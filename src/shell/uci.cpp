@@ -3,18 +3,21 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "book/book.h"
+#include "core/options.h"
+#include "core/records.h"
+#include "core/services.h"
+#include "egbb/egbb.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
+#include "search/pool.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "shell/go.h"
-#include "shell/options.h"
-#include "shell/records.h"
+#include "shell/poll.h"
 #include "shell/report.h"
-#include "shell/threads.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +25,10 @@
 const char* const startpos_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char* const engine_name = ENGINE_NAME;
 
-board_rec global_board;
-
 bool initialised = false;
 bool searching = false;
 bool hold_bestmove = false;
 bool bestmove_pending = false;
-fatal_hook_t fatal_hook = nullptr;
 
 namespace {
 
@@ -94,40 +94,7 @@ void uci_command() {
 
 } // namespace
 
-void write_raw(const char* text) { platform_write_out(text, strlen(text)); }
-
 void print_bitbase_warning() { write_raw("EgbbProbe not Loaded!\n"); }
-
-void send_line(const char* format, ...) {
-    char buffer[SEND_BUFFER_SIZE + 1];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(buffer, SEND_BUFFER_SIZE, format, args);
-    va_end(args);
-    if (n < 0) n = 0;
-    if (n > SEND_BUFFER_SIZE - 1) n = SEND_BUFFER_SIZE - 1;
-    buffer[n] = '\n';
-    platform_write_out(buffer, static_cast<size_t>(n) + 1);
-}
-
-void fatal_error(const char* format, ...) {
-    char buffer[SEND_BUFFER_SIZE];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) n = 0;
-    if (n > static_cast<int>(sizeof buffer) - 1) n = sizeof buffer - 1;
-    if (fatal_hook != nullptr) fatal_hook(buffer);
-    platform_write_err(buffer, static_cast<size_t>(n));
-    platform_exit(1);
-}
-
-void* my_malloc(size_t size) {
-    void* memory = malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());
-    return memory;
-}
 
 bool my_file_read_line(char* buffer, int size) {
     int r = platform_read_line(buffer, size);
@@ -164,6 +131,7 @@ void deferred_init() {
     board_refresh_pst(global_board);
     weights_read_remaining();
     report_lock_init();
+    search_hooks = {search_poll, publish_line};
     quitting = false;
     create_helpers();
 }
@@ -178,6 +146,29 @@ void position_command(char* line) {
         board_from_fen(global_board, startpos_fen);
     }
     if (moves != nullptr) play_moves(global_board, moves + strlen("moves "));
+}
+
+void setoption_command(char* line) {
+    char* name_at = strstr(line, "name ");
+    char* value_at = strstr(line, "value ");
+    if (name_at == nullptr || value_at == nullptr || name_at >= value_at) return;
+    char* name = name_at + 5;
+    // The character before "value " ends the name; when "name " and "value "
+    // overlap or touch, the name is empty.
+    if (value_at - 1 < name) return;
+    value_at[-1] = '\0';
+    const char* value = value_at + 6;
+    if (!option_put(name, value)) return;
+
+    if (text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "Bitbases Cache Size")) {
+        int cache_mb = option_int_clamped("Bitbases Cache Size", BITBASE_CACHE_MB_MIN, BITBASE_CACHE_MB_MAX);
+        bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
+        if (!bitbases_loaded) print_bitbase_warning();
+    }
+    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= 4) {
+        tt_release();
+        tt_allocate();
+    }
 }
 
 void command_step() {

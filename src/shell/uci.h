@@ -1,9 +1,7 @@
 // The command loop: reads one line of standard input at a time and acts on it.
 // The same command_step runs from main's endless loop and from thread 0's input
 // poll inside a search; the four command-loop flags decide what each command may
-// do at that moment. Also the shared output and failure helpers: send_line (one
-// protocol line per write), fatal_error (message on standard error, status 1) and
-// my_malloc (allocation that ends the process when memory is refused).
+// do at that moment.
 #pragma once
 
 #include "board/board.h"
@@ -11,7 +9,6 @@
 #include <cstddef>
 
 constexpr int LINE_BUFFER_SIZE = 65536; // a command line holds at most 65535 characters
-constexpr int SEND_BUFFER_SIZE = 4096;  // a protocol line holds at most 4095 characters
 
 // The release version comes from the file VERSION at the top of the source tree,
 // which the build passes as OSTRA_VERSION; the Debian package and the release
@@ -23,10 +20,6 @@ constexpr int SEND_BUFFER_SIZE = 4096;  // a protocol line holds at most 4095 ch
 
 extern const char* const startpos_fen;
 extern const char* const engine_name; // ENGINE_NAME
-
-// The global board: written only by "position" and start-up, copied by every
-// search thread when its search begins.
-extern board_rec global_board;
 
 // Command-loop flags, main thread only.
 extern bool initialised;      // deferred_init has run
@@ -46,20 +39,12 @@ void deferred_init();
 // that does not parse or is not legal ends the list, and the position reached so
 // far stays. Writes into line (the FEN is cut off before "moves ").
 void position_command(char* line);
+// The "setoption" command: stores the value; a new bitbase path or cache size
+// reloads the bitbases, a new "Hash" reallocates the table once initialised.
+// Called only while no search runs and no best move is pending.
+void setoption_command(char* line);
 // Rereads the evaluation settings and reopens the book, after an accepted "setoption".
 void refresh_eval_settings();
 
-// printf-style protocol line; the newline is added.
-void send_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// printf-style message on standard error (the messages carry their own newline),
-// then exit status 1. When fatal_hook is set (fuzzers and tests that feed bad
-// input in-process), it receives the message instead and must not return.
-using fatal_hook_t = void (*)(const char* message);
-extern fatal_hook_t fatal_hook;
-[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// malloc that never returns null: refusal ends the process.
-void* my_malloc(size_t size);
 // "EgbbProbe not Loaded!" on standard output.
 void print_bitbase_warning();
-// Writes text as it is (banner lines carry their own newline).
-void write_raw(const char* text);

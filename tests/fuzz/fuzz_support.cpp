@@ -2,9 +2,10 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
+#include "core/options.h"
+#include "core/services.h"
 #include "eval/weights.h"
-#include "shell/options.h"
-#include "shell/uci.h"
+#include "search/search.h"
 
 #include <cstddef>
 #include <cstdio>

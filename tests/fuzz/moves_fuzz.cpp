@@ -4,6 +4,7 @@
 #include "fuzz_support.h"
 
 #include "board/fen.h"
+#include "search/search.h"
 #include "shell/uci.h"
 
 #include <cstdint>

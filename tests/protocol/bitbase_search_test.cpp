@@ -6,8 +6,8 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "core/options.h"
 #include "egbb/egbb.h"
-#include "shell/options.h"
 
 #include <gtest/gtest.h>
 

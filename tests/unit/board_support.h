@@ -5,8 +5,8 @@
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/movegen.h"
+#include "core/options.h"
 #include "eval/weights.h"
-#include "shell/options.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "book/book.h"
-#include "shell/options.h"
+#include "core/options.h"
 #include "shell/uci.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "board/board.h"
 #include "board/fen.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "eval/weights.h"
-#include "shell/options.h"
 
 #include <gtest/gtest.h>
 

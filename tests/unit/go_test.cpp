@@ -1,8 +1,8 @@
 // The "go" line: its keyword rules and the limits and time budget it produces.
-#include "shell/go.h"
-#include "shell/options.h"
-#include "shell/records.h"
+#include "core/options.h"
+#include "core/records.h"
 #include "search/values.h"
+#include "shell/go.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The option table's readers.
-#include "shell/options.h"
+#include "core/options.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/picker.h"
+#include "core/options.h"
 #include "search/classify.h"
-#include "shell/options.h"
 
 #include <gtest/gtest.h>
 

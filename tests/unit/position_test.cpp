@@ -4,6 +4,7 @@
 #include "board/fen.h"
 
 #include "board_support.h"
+#include "search/search.h"
 #include "shell/uci.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 #include "eval/weights.h"
 
 #include "board_support.h"
+#include "search/search.h"
 #include "shell/uci.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "shell/threads.h"
+#include "search/pool.h"
 
+#include "core/options.h"
+#include "core/records.h"
 #include "platform/threads.h"
 #include "search/search.h"
-#include "shell/options.h"
-#include "shell/records.h"
 
 std::atomic<bool> quitting{false};
 
@@ -49,4 +49,16 @@ void stop_helpers_and_wait() {
     for (int i = 1; i < n; i++) thread_slots[i].stop = true;
     for (int i = 1; i < n; i++)
         while (!thread_slots[i].done.load(std::memory_order_acquire)) platform_yield();
+}
+
+int64_t total_node_count() {
+    int64_t sum = 0;
+    for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].node_count.get();
+    return sum;
+}
+
+double total_speed() {
+    double sum = 0.0;
+    for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].speed.get();
+    return sum;
 }

@@ -1,7 +1,7 @@
-// The option table: the engine's whole configuration. Every option is stored as
-// text and converted by its reader each time it is needed, so a change takes
-// effect the next time the reader runs; setoption_command acts at once only for
-// the bitbase options and "Hash". Options are read and written by the main thread
+// The option table: the engine's whole configuration, read by every module.
+// Every option is stored as text and converted by its reader each time it is
+// needed, so a change takes effect the next time the reader runs; the shell's
+// "setoption" acts at once only for the bitbase options and "Hash". Options are read and written by the main thread
 // only, and never while a search runs (except the search options, read by every
 // thread when its search starts).
 #pragma once
@@ -42,8 +42,6 @@ int option_margin(const char* name);
 bool option_is_true(const char* name);
 // The option lines of the answer to "uci".
 void options_announce();
-// The "setoption" command; called only while no search runs and no best move is pending.
-void setoption_command(char* line);
 
 // Decimal reading of text like the C text-to-integer conversion, saturating
 // instead of overflowing. Shared with the "go" command.

@@ -10,7 +10,6 @@
 #pragma once
 
 #include "board/board.h"
-#include "search/values.h"
 
 #include <atomic>
 #include <cstdint>

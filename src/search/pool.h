@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 // True when the process is ending: a resumed helper ends itself.
 extern std::atomic<bool> quitting;
@@ -25,3 +26,6 @@ int search_thread_count();
 // Sets the stop flag of every helper of the search and waits until each has
 // marked itself done (its results are then visible to the caller).
 void stop_helpers_and_wait();
+// Sums over the threads of the search.
+int64_t total_node_count();
+double total_speed();

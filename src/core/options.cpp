@@ -1,8 +1,6 @@
-#include "shell/options.h"
+#include "core/options.h"
 
-#include "egbb/egbb.h"
-#include "search/tt.h"
-#include "shell/uci.h"
+#include "core/services.h"
 
 #include <climits>
 #include <cstdlib>
@@ -135,28 +133,5 @@ void options_announce() {
                       row.extra);
         else
             send_line("option name %s type %s default %s", row.name, row.type_name, row.value);
-    }
-}
-
-void setoption_command(char* line) {
-    char* name_at = strstr(line, "name ");
-    char* value_at = strstr(line, "value ");
-    if (name_at == nullptr || value_at == nullptr || name_at >= value_at) return;
-    char* name = name_at + 5;
-    // The character before "value " ends the name; when "name " and "value "
-    // overlap or touch, the name is empty.
-    if (value_at - 1 < name) return;
-    value_at[-1] = '\0';
-    const char* value = value_at + 6;
-    if (!option_put(name, value)) return;
-
-    if (text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "Bitbases Cache Size")) {
-        int cache_mb = option_int_clamped("Bitbases Cache Size", BITBASE_CACHE_MB_MIN, BITBASE_CACHE_MB_MAX);
-        bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
-        if (!bitbases_loaded) print_bitbase_warning();
-    }
-    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= 4) {
-        tt_release();
-        tt_allocate();
     }
 }
