@@ -3,6 +3,7 @@
 #include "board/movegen.h"
 #include "core/options.h"
 #include "core/services.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -38,8 +39,10 @@ void book_reopen() {
     if (option_is_true("OwnBook")) book_open(option_get("BookFile"));
 }
 
+// Only a regular file is a book: a folder or a device "cannot be opened" (reading
+// a folder fails at the first probe), and a named pipe would block the open.
 void book_open(const char* name) {
-    FILE* file = fopen(name, "rb");
+    FILE* file = platform_open_regular_file(name);
     if (file == nullptr) return;
     book_stream = file;
     if (fseeko(file, 0, SEEK_END) != 0) fatal_error("book_open(): fseek(): %s\n", error_text());

@@ -27,7 +27,8 @@ extern int64_t book_record_count;   // whole records in the file
 void book_setup();
 // Closes the book and opens the file named by "BookFile" when "OwnBook" is true.
 void book_reopen();
-// Opens the named file; a file that cannot be opened means no book, silently.
+// Opens the named file; a file that cannot be opened, or is not a regular file,
+// means no book, silently. Never blocks.
 void book_open(const char* name);
 void book_close();
 // A legal move of board chosen at random by weight among its book moves, or 0.

@@ -115,8 +115,22 @@ int option_int_clamped(const char* name, int low, int high) {
     return n < low ? low : (n > high ? high : n);
 }
 
-int option_margin(const char* name) {
-    return option_int_clamped(name, -OPTION_MARGIN_LIMIT, OPTION_MARGIN_LIMIT);
+bool option_range(const option_rec& row, int* low, int* high) {
+    if (strcmp(row.type_name, "spin") != 0) return false;
+    const char* min_at = strstr(row.extra, "min ");
+    const char* max_at = strstr(row.extra, "max ");
+    if (min_at == nullptr || max_at == nullptr) return false;
+    *low = text_to_int(min_at + 4);
+    *high = text_to_int(max_at + 4);
+    return true;
+}
+
+int option_spin(const char* name) {
+    int low = 0, high = 0;
+    const option_rec* row = option_lookup(name);
+    if (row == nullptr) fatal_error("option_get(): unknown option \"%s\"\n", name);
+    if (!option_range(*row, &low, &high)) fatal_error("option_spin(): no range for \"%s\"\n", name);
+    return option_int_clamped(name, low, high);
 }
 
 bool option_is_true(const char* name) {

@@ -32,12 +32,13 @@ const char* option_get(const char* name);
 int option_int(const char* name);
 // option_int, then clamped to low..high.
 int option_int_clamped(const char* name, int low, int high);
-// Margins and bonuses are added to values (at most a few times 30000): read
-// within this bound, any stored number keeps those sums inside an int and acts
-// the same as the number itself.
-constexpr int OPTION_MARGIN_LIMIT = 1000000;
-// option_int_clamped to -OPTION_MARGIN_LIMIT..OPTION_MARGIN_LIMIT.
-int option_margin(const char* name);
+// A spin option read clamped to the range it announces ("min A max B"), so that
+// a value outside it acts exactly as the nearest bound; every spin option but
+// "Hash" (which has its own sizing rules) is read this way. The name must be a
+// spin row with a range.
+int option_spin(const char* name);
+// The announced range of a spin row; false when the row has none.
+bool option_range(const option_rec& row, int* low, int* high);
 // True for "true", "yes" or "1" in any case.
 bool option_is_true(const char* name);
 // The option lines of the answer to "uci".

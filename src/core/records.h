@@ -23,7 +23,8 @@ constexpr int POLL_INTERVAL = 10000;
 // microseconds, not 10000 nodes later (at a fast clock that wait was most of
 // the time spent on a move).
 constexpr int HELPER_POLL_INTERVAL = 1000;
-// Thread 0 polls as often when the whole budget of a move is under a second.
+// Thread 0 polls as often when the whole budget of a move is under a second, and
+// under a node limit (so the search ends within about this many nodes of it).
 constexpr int SHORT_BUDGET_POLL_INTERVAL = 1000;
 constexpr double SHORT_BUDGET = 1.0; // seconds
 
@@ -71,6 +72,8 @@ struct search_limits_rec {
     bool time_limited;
     double target_time; // seconds
     double max_time;
+    bool node_limited;  // "go nodes": the search ends once all threads together
+    int64_t node_limit; // have counted this many nodes (at least one iteration)
 };
 
 // Written at every root move by its thread: a cache line of its own.

@@ -1,9 +1,12 @@
 #include "egbb/egbb.h"
 
 #include "egbb/egbbdll.h"
+#include "board/move.h"
+#include "board/movegen.h"
 #include "platform/library.h"
 
 #include <cstdio>
+#include <cstring>
 
 const char* const bitbase_default_path = "c:/egbb/";
 bool bitbases_loaded = false;
@@ -48,8 +51,13 @@ struct probe_pairs {
 } // namespace
 
 bool bitbases_load(const char* path, int cache_bytes) {
+    // An empty path is the working folder, spelt out: a library name without a
+    // folder would be looked for in the system's library folders instead.
+    const char* folder = path[0] != '\0' ? path : "./";
+    size_t folder_length = strlen(folder);
+    const char* separator = platform_is_path_separator(folder[folder_length - 1]) ? "" : "/";
     char name[BITBASE_NAME_SIZE];
-    int length = snprintf(name, sizeof name, "%s%s", path, EGBB_LIBRARY_FILE);
+    int length = snprintf(name, sizeof name, "%s%s%s", folder, separator, EGBB_LIBRARY_FILE);
     library_unload(); // also when this load fails: afterwards no library is open
     if (length < 0 || length >= BITBASE_NAME_SIZE) return false;
     library = platform_library_open(name);
@@ -62,7 +70,7 @@ bool bitbases_load(const char* path, int cache_bytes) {
         library_unload();
         return false;
     }
-    snprintf(library_folder, sizeof library_folder, "%s", path); // fits: the name did
+    snprintf(library_folder, sizeof library_folder, "%s%s", folder, separator); // fits: the name did
     load(library_folder, cache_bytes, EGBB_LOAD_OPTION);
     probe_function = probe;
     return true;
@@ -84,4 +92,52 @@ bool bitbases_probe(const board_rec& board, int* value) {
     if (v == EGBB_NOT_FOUND) return false;
     *value = v;
     return true;
+}
+
+namespace {
+
+// The table value of playing move on board for the side that plays it; false
+// when the position reached has no table value.
+bool value_after(board_rec& board, int move, int* value) {
+    undo_rec undo;
+    make_move(board, move, undo);
+    int after = 0;
+    bool found = true;
+    if (is_checkmated(board)) *value = EGBB_MATE;
+    else if ((found = bitbases_probe(board, &after))) *value = -after;
+    unmake_move(board, move, undo);
+    return found;
+}
+
+} // namespace
+
+int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity) {
+    int length = 0;
+    bool has_null = false;
+    for (; line[length] != 0; length++) has_null = has_null || line[length] == MOVE_NULL;
+    if (has_null) return length;
+    for (int i = 0; i < length; i++) {
+        undo_rec undo;
+        make_move(board, line[i], undo);
+    }
+    int value = 0;
+    if (!bitbases_probe(board, &value) || value == 0) return length;
+    while (length < capacity - 1) {
+        move_list legal;
+        generate_legal(legal, board);
+        int best_move = 0, best_value = 0;
+        for (int i = 0; i < legal.size; i++) {
+            int v = 0;
+            if (value_after(board, legal.move[i], &v) && (best_move == 0 || v > best_value)) {
+                best_move = legal.move[i];
+                best_value = v;
+            }
+        }
+        if (best_move == 0) break; // mate reached, or a position without tables
+        line[length++] = static_cast<uint16_t>(best_move);
+        line[length] = 0;
+        undo_rec undo;
+        make_move(board, best_move, undo);
+    }
+    return length;
 }

@@ -12,9 +12,7 @@
 
 #include "board/board.h"
 
-// Cache sizes accepted from "Bitbases Cache Size", in megabytes.
-constexpr int BITBASE_CACHE_MB_MIN = 16;
-constexpr int BITBASE_CACHE_MB_MAX = 1024;
+// The cache at start-up, in megabytes ("Bitbases Cache Size" is read within its range).
 constexpr int BITBASE_DEFAULT_CACHE_MB = 16;
 extern const char* const bitbase_default_path;
 
@@ -27,10 +25,11 @@ constexpr int BITBASE_NAME_SIZE = 256;
 // The library was loaded by the last bitbases_load (kept by its callers).
 extern bool bitbases_loaded;
 
-// Unloads any earlier library, then opens path followed directly by the
-// library's file name (path ends with "/") and initialises it with the cache;
-// false when the name does not fit BITBASE_NAME_SIZE, the library does not open
-// or lacks either export. Main thread, no search running.
+// Unloads any earlier library, then opens the library's file in the folder path
+// and initialises it with the folder and the cache. A "/" is added to a folder
+// without one; an empty path is the working folder ("./"), and a relative one is
+// taken from it. False when the name does not fit BITBASE_NAME_SIZE, the library
+// does not open or lacks either export. Main thread, no search running.
 bool bitbases_load(const char* path, int cache_bytes);
 
 // The library's value of the position for the side to move (stored form, see
@@ -38,3 +37,12 @@ bool bitbases_load(const char* path, int cache_bytes);
 // more than five men, or the library has no answer. Reads only turn, the men
 // count, the piece and pawn lists and the cells. Any thread.
 bool bitbases_probe(const board_rec& board, int* value);
+
+// For display: plays the 0-terminated line on board (a scratch copy of its
+// first position, left at the end of the line) and, when the tables decide the
+// last position as a win or a loss, extends the line to the mate, at each step
+// with the move whose position has the best table value for the side that
+// plays it (the first such move in generation order). The line holds capacity
+// entries with its 0; a line with a null move is left as it is. Returns the
+// new number of moves. Any thread, on its own board and line.
+int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity);

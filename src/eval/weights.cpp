@@ -35,7 +35,7 @@ constexpr int k_rank[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 constexpr int MIRROR_RANKS = 56; // 64-index XOR that mirrors a square across the middle
 
 int weight_option(const char* name) {
-    return weight_scale(option_int_clamped(name, -WEIGHT_PERCENT_LIMIT, WEIGHT_PERCENT_LIMIT));
+    return weight_scale(option_spin(name));
 }
 
 // White's rows before weighting, with int precision.
@@ -82,8 +82,7 @@ void weights_read_pawn_structure() { pawn_structure_weight = weight_option("Pawn
 
 void weights_read_material() {
     material_weight = weight_option("Material");
-    exchange_bonus =
-        option_int_clamped("Ostra Exchange Bonus", -WEIGHT_PERCENT_LIMIT, WEIGHT_PERCENT_LIMIT);
+    exchange_bonus = option_spin("Ostra Exchange Bonus");
 }
 
 void weights_read_remaining() {
@@ -91,8 +90,8 @@ void weights_read_remaining() {
     king_safety_weight = weight_option("King Safety");
     passed_pawn_weight = weight_option("Passed Pawns");
     lazy_eval = option_is_true("Ostra Lazy Eval");
-    lazy_eval_margin = option_margin("Ostra Lazy Eval Margin");
-    king_safety_margin = option_margin("Ostra King Safety Margin");
+    lazy_eval_margin = option_spin("Ostra Lazy Eval Margin");
+    king_safety_margin = option_spin("Ostra King Safety Margin");
     shelter_variant = option_is_true("Ostra King Safety");
 }
 

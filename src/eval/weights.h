@@ -23,10 +23,9 @@ constexpr int PHASE_ENDGAME = 1;
 constexpr int PHASE_COUNT = 2;
 constexpr int WEIGHT_ONE = 256; // the factor of 100 percent
 
-// Percent options (and the exchange bonus, which the material weight scales) are
-// read clamped to +-WEIGHT_PERCENT_LIMIT, so that a factor times any evaluation
-// value stays far inside an int.
-constexpr int WEIGHT_PERCENT_LIMIT = 10000;
+// Percent options (and the exchange bonus and margins) are read clamped to their
+// announced ranges (option_spin), so a factor times any evaluation value stays
+// far inside an int and inside the 16-bit fields of the cached records.
 
 extern int material_weight;       // "Material"
 extern int pawn_structure_weight; // "Pawn Structure"

@@ -9,3 +9,5 @@ void* platform_library_symbol(void* library, const char* name) { return dlsym(li
 void platform_library_close(void* library) {
     if (library != nullptr) dlclose(library);
 }
+
+bool platform_is_path_separator(char c) { return c == '/'; }

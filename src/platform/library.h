@@ -11,3 +11,5 @@ void* platform_library_open(const char* file);
 void* platform_library_symbol(void* library, const char* name);
 // Closes a library returned by platform_library_open; null is ignored.
 void platform_library_close(void* library);
+// True for a character that ends a folder name in a path.
+bool platform_is_path_separator(char c);

@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +96,22 @@ void platform_write_out(const char* text, size_t length) {
 void platform_mute_output(bool muted) { output_muted = muted; }
 
 void platform_write_err(const char* text, size_t length) { write_all(2, text, length); }
+
+// Opened without blocking (a named pipe would otherwise wait for a writer),
+// then judged by what was opened, so nothing can change between test and use.
+FILE* platform_open_regular_file(const char* name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
 
 const char* platform_error_text() { return strerror(errno); }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Input. platform_read_line reads up to size - 1 characters into buffer, stopping
 // after a newline (which is kept), and terminates the text; it behaves like the C
@@ -25,6 +26,11 @@ void platform_write_out(const char* text, size_t length);
 void platform_write_err(const char* text, size_t length);
 // While muted, standard output writes are dropped (the bench tool's searches).
 void platform_mute_output(bool muted);
+
+// Opens the named file for binary reading if it is a regular file; null for a
+// file that is missing or unreadable and for anything else (a folder, a named
+// pipe, a device). Never blocks, not even on a named pipe without a writer.
+FILE* platform_open_regular_file(const char* name);
 
 // Text of the last system error.
 const char* platform_error_text();

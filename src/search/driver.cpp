@@ -67,6 +67,7 @@ bool iteration_ends(const move_list& list, int depth) {
     double elapsed = slot.elapsed.get();
     if (limits.depth_capped && slot.pv_index >= limits.last_multipv && depth >= limits.depth_cap)
         info.stop_request = true;
+    if (node_limit_reached()) info.stop_request = true;
     if (limits.time_limited) {
         if (elapsed >= limits.target_time && !info.bad_before) info.stop_request = true;
         if (elapsed >= EASY_MOVE_SHARE * limits.target_time && info.easy_move) info.stop_request = true;
@@ -123,21 +124,21 @@ void load_search_settings(int thread) {
     const char* null_move = option_get("NullMove Pruning");
     s.null_move_enabled = !text_equals_nocase(null_move, "Never");
     s.null_move_fail_high_only = !text_equals_nocase(null_move, "Always") && s.null_move_enabled;
-    s.null_move_reduction = option_int_clamped("NullMove Reduction", 1, 4);
+    s.null_move_reduction = option_spin("NullMove Reduction");
     const char* verify = option_get("Verification Search");
     s.verify_enabled = !text_equals_nocase(verify, "Never");
     s.verify_endgame_only = !text_equals_nocase(verify, "Always") && s.verify_enabled;
-    s.verify_reduction = option_int_clamped("Verification Reduction", 1, 6);
+    s.verify_reduction = option_spin("Verification Reduction");
     s.history_pruning = option_is_true("History Pruning");
-    s.history_threshold = percent_to_history(option_int_clamped("History Threshold", 0, PERCENT));
+    s.history_threshold = percent_to_history(option_spin("History Threshold"));
     s.extended_history_pruning = option_is_true("Ostra Extended History Pruning");
-    s.extended_history_threshold = percent_to_history(option_int_clamped("Ostra History Threshold", 0, PERCENT));
+    s.extended_history_threshold = percent_to_history(option_spin("Ostra History Threshold"));
     s.futility_pruning = option_is_true("Futility Pruning");
-    s.futility_margin = option_margin("Futility Margin");
-    s.extended_futility_margin = option_margin("Extended Futility Margin");
+    s.futility_margin = option_spin("Futility Margin");
+    s.extended_futility_margin = option_spin("Extended Futility Margin");
     s.delta_pruning = option_is_true("Delta Pruning");
-    s.delta_margin = option_margin("Delta Margin");
-    s.check_plies = option_int_clamped("Quiescence Check Plies", 0, 2);
+    s.delta_margin = option_spin("Delta Margin");
+    s.check_plies = option_spin("Quiescence Check Plies");
     s.check_floor = 1 - s.check_plies;
 }
 

@@ -26,7 +26,7 @@ void helper_main(int index) {
 } // namespace
 
 void create_helpers() {
-    int n = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+    int n = option_spin("Number of Threads");
     for (int i = 1; i < n; i++) {
         wake[i] = platform_semaphore_create();
         platform_thread_start(helper_main, i);
@@ -40,7 +40,7 @@ void resume_helpers() {
 }
 
 int search_thread_count() {
-    int n = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+    int n = option_spin("Number of Threads");
     return n < helpers_created + 1 ? n : helpers_created + 1;
 }
 
@@ -55,6 +55,10 @@ int64_t total_node_count() {
     int64_t sum = 0;
     for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].node_count.get();
     return sum;
+}
+
+bool node_limit_reached() {
+    return search_limits.node_limited && total_node_count() >= search_limits.node_limit;
 }
 
 double total_speed() {

@@ -67,6 +67,7 @@ bool table_cutoff(const tt_entry& e, int depth, int alpha, int beta, int height,
 void store(const board_rec& board, int best, int best_move, int depth, int height, int old_alpha, int beta,
            int thread) {
     int bound = (best > old_alpha ? BOUND_LOWER : 0) + (best < beta ? BOUND_UPPER : 0);
+    bound = bound_to_table(best, height, bound);
     tt_save(board.key, best_move, depth, score_to_table(best, height), bound, thread);
 }
 

@@ -217,9 +217,13 @@ uint32_t tt_used() {
     return sum;
 }
 
+// Two threads that claim one old slot at the same moment both count it, so the
+// sum can pass the slot count; the permille is capped at 1000.
 double tt_fill_permille() {
     if (trans.slot_count == 0) return 0.0;
-    return 1000.0 * static_cast<double>(tt_used()) / static_cast<double>(trans.slot_count);
+    uint32_t used = tt_used();
+    if (used > trans.slot_count) used = trans.slot_count;
+    return 1000.0 * static_cast<double>(used) / static_cast<double>(trans.slot_count);
 }
 
 // A large non-mate value moves by TT_WON_STEP per ply of height; far from the
@@ -237,6 +241,14 @@ int score_to_table(int value, int height) {
     }
     if (value < -MATE_FLOOR) return value - height;
     return value;
+}
+
+int bound_to_table(int value, int height, int bound) {
+    if (value > WON_FLOOR && value < MATE_FLOOR && value + TT_WON_STEP * height >= MATE_FLOOR)
+        return bound & BOUND_LOWER;
+    if (value < -WON_FLOOR && value > -MATE_FLOOR && value - TT_WON_STEP * height <= -MATE_FLOOR)
+        return bound & BOUND_UPPER;
+    return bound;
 }
 
 int score_from_table(int stored, int height) {

@@ -97,9 +97,14 @@ void tt_save_line(const uint16_t* line, board_rec& board, int thread);
 void tt_save_line_entry(uint64_t key, int move, int thread);
 // Slots claimed by the current generation, all threads together.
 uint32_t tt_used();
-// Slots claimed by the current generation, per mille of the slot count.
+// Slots claimed by the current generation, per mille of the slot count (at most 1000).
 double tt_fill_permille();
 
 // Stored values do not depend on the height at which they were found.
 int score_to_table(int value, int height);
+// The bound bits to store with score_to_table(value, height): when that form is
+// clamped short of the mate range it reads back below a positive value (above a
+// negative one), so only the bound that stays true is kept: the lower bound of a
+// clamped positive value, the upper bound of a clamped negative one.
+int bound_to_table(int value, int height, int bound);
 int score_from_table(int stored, int height);

@@ -11,6 +11,7 @@
 #include "shell/report.h"
 #include "shell/uci.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,7 +29,12 @@ const char* next_value(char** save) {
     return token;
 }
 
-double next_seconds(char** save) { return text_to_int(next_value(save)) / MS_PER_SECOND; }
+// A time that is given is a time, however small: some interfaces send a
+// negative clock when it is overdrawn, and it must not read as "not given" (-1).
+double next_seconds(char** save) {
+    int ms = text_to_int(next_value(save));
+    return (ms > 0 ? ms : 0) / MS_PER_SECOND;
+}
 
 // The budget for a clock of time seconds with an increment and moves to go.
 void set_clock_budget(double time, double inc, int moves_to_go) {
@@ -44,13 +50,49 @@ void set_clock_budget(double time, double inc, int moves_to_go) {
     search_limits.max_time = usable < longest ? usable : longest;
 }
 
+const char* const go_keywords[] = {"binc",  "btime",  "depth",       "infinite", "mate", "movestogo",
+                                   "movetime", "nodes", "ponder", "searchmoves", "winc", "wtime"};
+
+bool is_go_keyword(const char* token) {
+    for (const char* keyword : go_keywords)
+        if (strcmp(token, keyword) == 0) return true;
+    return false;
+}
+
+// The legal root moves a search may play; empty for every legal move.
+move_list search_moves;
+
+bool is_search_move(int move) {
+    for (int i = 0; i < search_moves.size; i++)
+        if (search_moves.move[i] == move) return true;
+    return false;
+}
+
+// Keeps the root moves the request allows, in generation order.
+void restrict_root_moves() {
+    if (search_moves.size == 0) return;
+    int kept = 0;
+    for (int i = 0; i < root_moves.size; i++)
+        if (is_search_move(root_moves.move[i])) root_moves.move[kept++] = root_moves.move[i];
+    root_moves.size = kept;
+}
+
 } // namespace
 
 go_request parse_go_tokens(char* line) {
-    go_request r = {-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, -1, false, false};
+    go_request r = {-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, -1, false, false, 0, {}};
     char* save = nullptr;
     strtok_r(line, " ", &save); // "go"
-    for (const char* token; (token = strtok_r(nullptr, " ", &save)) != nullptr;) {
+    const char* token = strtok_r(nullptr, " ", &save);
+    while (token != nullptr) {
+        if (strcmp(token, "searchmoves") == 0) {
+            // Its moves run to the next keyword, which is then read as usual.
+            while ((token = strtok_r(nullptr, " ", &save)) != nullptr && !is_go_keyword(token)) {
+                if (strlen(token) < MOVE_TEXT_SIZE && r.searchmove_count < MAX_MOVES)
+                    strcpy(r.searchmoves[r.searchmove_count++], token);
+            }
+            continue;
+        }
         if (strcmp(token, "binc") == 0) r.binc = next_seconds(&save);
         else if (strcmp(token, "btime") == 0) r.btime = next_seconds(&save);
         else if (strcmp(token, "depth") == 0) r.depth = text_to_int(next_value(&save));
@@ -58,12 +100,11 @@ go_request parse_go_tokens(char* line) {
         else if (strcmp(token, "mate") == 0) r.mate = text_to_int(next_value(&save));
         else if (strcmp(token, "movestogo") == 0) r.movestogo = text_to_int(next_value(&save));
         else if (strcmp(token, "movetime") == 0) r.movetime = next_seconds(&save);
-        else if (strcmp(token, "nodes") == 0) r.nodes = text_to_int64(next_value(&save));
+        else if (strcmp(token, "nodes") == 0) r.nodes = std::max<int64_t>(text_to_int64(next_value(&save)), 0);
         else if (strcmp(token, "ponder") == 0) r.ponder = true;
         else if (strcmp(token, "winc") == 0) r.winc = next_seconds(&save);
         else if (strcmp(token, "wtime") == 0) r.wtime = next_seconds(&save);
-        // "searchmoves" and the moves after it are skipped like any unknown token:
-        // the search always considers every legal move.
+        token = strtok_r(nullptr, " ", &save);
     }
     return r;
 }
@@ -71,7 +112,7 @@ go_request parse_go_tokens(char* line) {
 void set_search_limits(const go_request& request, int turn) {
     reset_search_state();
     int depth = request.depth;
-    if (option_int("Search Depth") > 0) depth = option_int("Search Depth");
+    if (option_spin("Search Depth") > 0) depth = option_spin("Search Depth");
     if (depth >= 0) {
         search_limits.depth_capped = true;
         search_limits.depth_cap = depth;
@@ -87,7 +128,7 @@ void set_search_limits(const go_request& request, int turn) {
     if (moves_to_go <= 0 || moves_to_go > DEFAULT_MOVES_TO_GO) moves_to_go = DEFAULT_MOVES_TO_GO;
     if (inc < 0.0) inc = 0.0;
     double movetime = request.movetime;
-    if (option_int("Search Time") > 0) movetime = option_int("Search Time");
+    if (option_spin("Search Time") > 0) movetime = option_spin("Search Time");
     if (movetime >= 0.0) {
         search_limits.time_limited = true;
         search_limits.target_time = MOVETIME_TARGET * movetime;
@@ -96,13 +137,32 @@ void set_search_limits(const go_request& request, int turn) {
         set_clock_budget(time, inc, moves_to_go);
     }
     if (request.infinite || request.ponder) search_limits.unbounded = true;
-    if (search_limits.time_limited && search_limits.max_time < SHORT_BUDGET)
+    if (request.nodes >= 0) {
+        search_limits.node_limited = true;
+        search_limits.node_limit = request.nodes;
+    }
+    if ((search_limits.time_limited && search_limits.max_time < SHORT_BUDGET) || search_limits.node_limited)
         thread_slots[0].poll_countdown = thread_slots[0].poll_interval = SHORT_BUDGET_POLL_INTERVAL;
+}
+
+void set_search_moves(const go_request& request, board_rec& board) {
+    move_list legal;
+    generate_legal(legal, board);
+    search_moves.size = 0;
+    for (int i = 0; i < request.searchmove_count; i++) {
+        int length = 0;
+        const char* text = request.searchmoves[i];
+        int move = move_from_text(board, text, &length);
+        if (move == MOVE_NONE || text[length] != '\0' || is_search_move(move)) continue;
+        for (int k = 0; k < legal.size; k++)
+            if (legal.move[k] == move) search_moves.move[search_moves.size++] = static_cast<move_t>(move);
+    }
 }
 
 void parse_go(char* line) {
     go_request request = parse_go_tokens(line);
     set_search_limits(request, global_board.turn);
+    set_search_moves(request, global_board);
     searching = true;
     bestmove_pending = false;
     hold_bestmove = request.infinite || request.ponder;
@@ -115,11 +175,11 @@ void parse_go(char* line) {
 
 void start_search() {
     report_lines_clear();
-    search_limits.last_multipv = option_int_clamped("MultiPV", 1, MAX_PV_LINES) - 1;
+    search_limits.last_multipv = option_spin("MultiPV") - 1;
     for (int t = 0; t < search_thread_count(); t++) thread_slots[t].pv_index = 0;
     if (option_is_true("OwnBook") && !search_limits.unbounded) {
         int move = book_pick(global_board);
-        if (move != 0) {
+        if (move != 0 && (search_moves.size == 0 || is_search_move(move))) {
             line_rec& line = best_lines[0][0];
             line.move = static_cast<uint16_t>(move);
             line.value = 1;
@@ -132,6 +192,7 @@ void start_search() {
         }
     }
     generate_legal(root_moves, global_board);
+    restrict_root_moves();
     if (root_moves.size < search_limits.last_multipv + 1)
         search_limits.last_multipv = root_moves.size > 0 ? root_moves.size - 1 : 0;
     if (root_moves.size <= 1) {
@@ -150,7 +211,9 @@ void reset_search_state() {
     search_limits.depth_capped = false;
     search_limits.time_limited = false;
     search_limits.depth_cap = 0;
-    int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+    search_limits.node_limited = false;
+    search_limits.node_limit = 0;
+    int threads = option_spin("Number of Threads");
     for (int t = 0; t < threads; t++) {
         thread_slot& slot = thread_slots[t];
         slot.last_report = 0.0;

@@ -9,6 +9,7 @@
 // the budget.
 #pragma once
 
+#include "board/move.h"
 #include "board/movegen.h"
 
 #include <cstdint>
@@ -16,19 +17,29 @@
 constexpr int DEFAULT_MOVES_TO_GO = 30;
 constexpr int SINGLE_MOVE_DEPTH = 4; // depth cap when the root has at most one move
 
-// The tokens of a "go" line; times in seconds, -1 (or false) when not given.
+// The tokens of a "go" line; times in seconds (a negative time or node count
+// counts as 0), -1 (or false) when not given.
 struct go_request {
     double wtime, btime, winc, binc, movetime;
     int depth, mate, movestogo;
-    int64_t nodes; // read and not used: the search has no node limit
+    int64_t nodes;
     bool infinite, ponder;
+    // The tokens after "searchmoves" up to the next keyword, as given (a token
+    // too long to be a move is left out); checked against the position later.
+    int searchmove_count;
+    char searchmoves[MAX_MOVES][MOVE_TEXT_SIZE];
 };
 
 // Reads the tokens after "go"; a keyword without its value is fatal
 // ("parse_go(): missing argument"). The line is cut into tokens in place.
 go_request parse_go_tokens(char* line);
-// reset_search_state, then the caps and the time budget for the side to move.
+// reset_search_state, then the caps, the node limit and the time budget for the
+// side to move.
 void set_search_limits(const go_request& request, int turn);
+// The root moves a search may play: the legal moves of board that the request
+// lists after "searchmoves" (the whole list when it names none). Read by
+// start_search; set by parse_go for every "go".
+void set_search_moves(const go_request& request, board_rec& board);
 // Called by the command loop with the whole "go" line, only when no search runs
 // and no best move is pending, after deferred_init. Returns when the search has ended.
 void parse_go(char* line);

@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "platform/platform.h"
+#include "search/pool.h"
 #include "search/search.h"
 #include "shell/report.h"
 #include "shell/uci.h"
@@ -20,6 +21,7 @@ void apply_in_search_rules() {
     if (limits.time_limited && elapsed >= limits.target_time && !info.bad_now && !info.bad_before &&
         info.current_index == 0)
         info.stop_request = true;
+    if (node_limit_reached()) info.stop_request = true;
 }
 
 } // namespace

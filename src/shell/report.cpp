@@ -3,8 +3,10 @@
 #include "board/move.h"
 #include "core/records.h"
 #include "core/services.h"
+#include "egbb/egbb.h"
 #include "platform/threads.h"
 #include "search/pool.h"
+#include "search/search.h"
 #include "search/tt.h"
 #include "search/values.h"
 
@@ -20,6 +22,8 @@ constexpr double PERIODIC_SECONDS = 1.0;
 constexpr double CPU_LOAD_SCALE = 1000.0;
 
 platform_lock* report_lock = nullptr;
+// Where a shown mate line is followed through the bitbases; used under the lock.
+board_rec display_board;
 
 // The principal variation as text; a move that no longer fits ends it.
 void pv_text(const uint16_t* line, char* text) {
@@ -35,6 +39,21 @@ void pv_text(const uint16_t* line, char* text) {
         memcpy(text + length, move, static_cast<size_t>(size) + 1);
         length += size;
     }
+}
+
+// The line's text. A node the bitbases decide ends the search's line, so a mate
+// line is followed on through the tables to the mate (for display only: the
+// search, its table and the best move see the line as it was found).
+void show_line(const line_rec& line, char* text) {
+    if (!bitbases_loaded || mate_distance(line.value) == 0) {
+        pv_text(line.line, text);
+        return;
+    }
+    uint16_t extended[MAX_LINE_MOVES];
+    memcpy(extended, line.line, sizeof extended);
+    display_board = global_board;
+    bitbases_extend_line(display_board, extended, MAX_LINE_MOVES);
+    pv_text(extended, text);
 }
 
 bool admitted(int k, const line_rec& line) {
@@ -135,7 +154,9 @@ void publish_line(int t) {
         merged.value = line.value;
         merged.time = slot.elapsed.get() * MS_PER_SECOND;
         merged.nodes = slot.node_count.get();
-        pv_text(line.line, merged.pv);
+        show_line(line, merged.pv);
+        merged.move = line.line[0];
+        merged.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
         insert_line(k, merged);
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_multipv)) print_lines(line.kind);
     }
@@ -162,18 +183,26 @@ void report_bestmove() {
             b = i;
     }
     const line_rec& best = best_lines[b][0];
-    if (best.move == 0) {
+    int move = best.move;
+    int ponder = best.line[0] == best.move && best.line[1] != MOVE_NULL ? best.line[1] : 0;
+    // With several lines a later line can score above line 0 and be shown first:
+    // the move played is the one shown on top.
+    if (search_limits.last_multipv > 0 && report_lines[0].move != 0) {
+        move = report_lines[0].move;
+        ponder = report_lines[0].ponder;
+    }
+    if (move == 0) {
         // No legal move at the root: the null move text keeps the interface going.
         send_line("bestmove 0000");
         return;
     }
-    char move[MOVE_TEXT_SIZE];
-    char ponder[MOVE_TEXT_SIZE];
-    move_text(best.move, move, sizeof move);
-    if (best.line[0] == best.move && best.line[1] != 0 && best.line[1] != MOVE_NULL) {
-        move_text(best.line[1], ponder, sizeof ponder);
-        send_line("bestmove %s ponder %s", move, ponder);
+    char move_string[MOVE_TEXT_SIZE];
+    char ponder_string[MOVE_TEXT_SIZE];
+    move_text(move, move_string, sizeof move_string);
+    if (ponder != 0) {
+        move_text(ponder, ponder_string, sizeof ponder_string);
+        send_line("bestmove %s ponder %s", move_string, ponder_string);
     } else {
-        send_line("bestmove %s", move);
+        send_line("bestmove %s", move_string);
     }
 }

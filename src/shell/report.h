@@ -10,9 +10,14 @@
 // thread 0 alone and take no lock. report_bestmove runs when no thread searches.
 #pragma once
 
+#include "board/move.h"
+#include "core/records.h"
+
 #include <cstdint>
 
-constexpr int REPORT_PV_SIZE = 512;
+// Room for a whole line of MAX_LINE_MOVES moves with their blanks, so that a
+// long mate line from the bitbases is shown to its end.
+constexpr int REPORT_PV_SIZE = MAX_LINE_MOVES * MOVE_TEXT_SIZE;
 constexpr int BAD_DROP = 50; // a value this much below the last iteration's is a drop
 
 struct report_line {
@@ -23,6 +28,8 @@ struct report_line {
     double time; // milliseconds
     int64_t nodes;
     char pv[REPORT_PV_SIZE];
+    uint16_t move;   // the line's first move; with several lines, line 0's is played
+    uint16_t ponder; // its second move, or 0
 };
 
 extern report_line report_lines[];
@@ -33,7 +40,9 @@ void report_lines_clear();
 void publish_line(int t);
 // Once-a-second statistics; does nothing for threads other than 0.
 void periodic_report(int t);
-// Final statistics and "bestmove"; runs when no thread searches.
+// Final statistics and "bestmove"; runs when no thread searches. With one line
+// the move comes from the deepest thread (the best value on equal depth); with
+// several, from the line shown first.
 void report_bestmove();
 // Initialises the report lock (deferred initialisation).
 void report_lock_init();

@@ -66,7 +66,7 @@ void play_moves(board_rec& board, const char* text) {
 
 void stop_command() {
     if (searching) {
-        int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+        int threads = option_spin("Number of Threads");
         for (int t = 0; t < threads; t++) thread_slots[t].stop = true;
         hold_bestmove = false;
     } else if (bestmove_pending) {
@@ -122,7 +122,7 @@ void deferred_init() {
     initialised = true;
     book_reopen();
     tt_allocate();
-    int threads = option_int_clamped("Number of Threads", 1, MAX_THREADS);
+    int threads = option_spin("Number of Threads");
     weights_read_pawn_structure();
     pawn_tables_allocate(threads);
     weights_read_material();
@@ -161,7 +161,7 @@ void setoption_command(char* line) {
     if (!option_put(name, value)) return;
 
     if (text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "Bitbases Cache Size")) {
-        int cache_mb = option_int_clamped("Bitbases Cache Size", BITBASE_CACHE_MB_MIN, BITBASE_CACHE_MB_MAX);
+        int cache_mb = option_spin("Bitbases Cache Size");
         bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
         if (!bitbases_loaded) print_bitbase_warning();
     }

@@ -55,6 +55,25 @@ std::vector<std::string> last_main_line(const std::vector<std::string>& lines) {
     return {};
 }
 
+// Plies of the line after "pv" played from fen, each checked legal; 0 when a
+// move is not legal. *mated tells whether the last one gives mate.
+int play_line(board_rec& board, const char* fen, const std::vector<std::string>& words, bool* mated) {
+    board_from_fen(board, fen);
+    auto pv = std::find(words.begin(), words.end(), "pv");
+    int plies = 0;
+    *mated = false;
+    for (auto it = pv + 1; pv != words.end() && it != words.end(); ++it, ++plies) {
+        int move = move_from_text(board, it->c_str(), nullptr);
+        move_list legal;
+        generate_legal(legal, board);
+        if (std::find(legal.move, legal.move + legal.size, move) == legal.move + legal.size) return 0;
+        undo_rec undo;
+        make_move(board, move, undo);
+    }
+    *mated = is_checkmated(board);
+    return plies;
+}
+
 } // namespace
 
 TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
@@ -79,27 +98,36 @@ TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
         EXPECT_EQ(score[1], "mate") << fen;
         EXPECT_EQ(score[2], std::to_string(moves)) << fen;
 
-        // Every move of the line is legal and keeps to the shortest mate: after
-        // i plies the tables give the mate (or the defence) i plies nearer.
+        // Every line shown with "score mate N" is a mating line of its length
+        // (2N - 1 plies, or 2|N| when the side to move is mated), as match
+        // managers check: the search's line stops where the tables decide, and
+        // the shown line goes on through them to the mate.
+        for (const std::string& line : lines) {
+            std::vector<std::string> words = split_words(line);
+            auto mate = std::find(words.begin(), words.end(), "mate");
+            if (words.size() < 2 || words[1] != "multipv" || mate == words.end()) continue;
+            int n = std::stoi(mate[1]);
+            bool mated = false;
+            EXPECT_EQ(play_line(board, fen, words, &mated), n > 0 ? 2 * n - 1 : -2 * n) << line;
+            EXPECT_TRUE(mated) << line;
+        }
+
+        // The last line keeps to the shortest mate: after i plies the tables
+        // give the mate (or the defence) i plies nearer.
+        board_from_fen(board, fen);
         auto pv = std::find(w.begin(), w.end(), "pv");
         ASSERT_TRUE(pv != w.end()) << fen;
         int ply = 0;
         for (auto it = pv + 1; it != w.end(); ++it, ++ply) {
             int move = move_from_text(board, it->c_str(), nullptr);
-            move_list legal;
-            generate_legal(legal, board);
-            ASSERT_TRUE(std::find(legal.move, legal.move + legal.size, move) != legal.move + legal.size)
-                << fen << " " << *it;
             undo_rec undo;
             make_move(board, move, undo);
-            if (is_checkmated(board)) {
-                EXPECT_EQ(ply + 1, plies) << fen;
-                break;
-            }
+            if (is_checkmated(board)) break;
             int value = table_value(board);
             EXPECT_EQ(MATE - std::abs(value), plies - ply - 1) << fen << " after " << *it;
             EXPECT_EQ(value > 0, (ply % 2 == 0) != (root > 0)) << fen << " after " << *it;
         }
+        EXPECT_EQ(ply + 1, plies) << fen;
         EXPECT_EQ(split_words(lines.back())[1], pv[1]) << fen;
     }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int TIMEOUT_MS = 10000;
@@ -53,6 +55,11 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
 
     const std::string book_line = "info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv ";
     EXPECT_EQ(answer(engine, "go movetime 100"), std::make_pair(book_line + "e2e4", std::string("bestmove e2e4")));
+    // Restricted to some moves, the book move is played only when it is one of them.
+    EXPECT_EQ(answer(engine, "go movetime 100 searchmoves d2d4 e2e4").first, book_line + "e2e4");
+    std::pair<std::string, std::string> searched = answer(engine, "go depth 2 searchmoves d2d4");
+    EXPECT_EQ(searched.first, "info depth 1");
+    EXPECT_EQ(searched.second.rfind("bestmove d2d4", 0), 0u) << searched.second;
 
     // A ponder search never asks the book; it runs until "stop".
     engine.send("position startpos");
@@ -81,4 +88,26 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
     EXPECT_EQ(answer(engine, "go depth 2").first, "info depth 1");
     EXPECT_EQ(engine.error_text(), "");
     remove(path.c_str());
+}
+
+// Only a regular file is a book. A folder once ended the engine at the first
+// "go" (reading it failed), and a named pipe without a writer blocked it for
+// ever when the book was opened; both now mean no book, and the engine searches.
+TEST(BookProtocol, AnythingButARegularFileIsNoBook) {
+    const std::string fifo = testing::TempDir() + "ostra_book_fifo";
+    remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {testing::TempDir(), fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        engine_process engine;
+        engine.send("setoption name Number of Threads value 1");
+        engine.send("setoption name BookFile value " + path);
+        engine.send("isready");
+        ASSERT_FALSE(engine.read_until("readyok", TIMEOUT_MS).empty()) << "the open blocked";
+        EXPECT_EQ(answer(engine, "go depth 2").first, "info depth 1");
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(TIMEOUT_MS), 0);
+        EXPECT_EQ(engine.error_text(), "");
+    }
+    remove(fifo.c_str());
 }

@@ -49,13 +49,20 @@ TEST(BitbaseProtocol, SetoptionOfEitherOptionReloadsTheLibrary) {
         const char* what;
         std::vector<std::string> commands;
         std::vector<std::string> output; // before the next "readyok"
+        std::string folder = "";         // the engine's working folder, if not the test's
     };
     const std::string long_path = "/" + std::string(300, 'x') + "/";
     const std::string unslashed = egbb_dir.substr(0, egbb_dir.size() - 1);
     const row rows[] = {
         {"the ready folder", {set_path(egbb_dir)}, {}},
         {"the ready folder, then the cache", {set_path(egbb_dir), set_cache("64")}, {}},
-        {"no trailing slash", {set_path(unslashed)}, {warning}},
+        {"no trailing slash: one is added", {set_path(unslashed)}, {}},
+        {"no trailing slash, the folder handed over with it",
+         {set_path(recording_dir.substr(0, recording_dir.size() - 1))}, {recorded_load(recording_dir, 16 * MB)}},
+        {"empty: the working folder", {set_path("")}, {recorded_load("./", 16 * MB)}, recording_dir},
+        {"relative: from the working folder", {set_path("recording")}, {recorded_load("recording/", 16 * MB)},
+         fake_dir},
+        {"relative, but not there", {set_path("recording")}, {warning}, egbb_dir},
         {"cache with the default folder", {set_cache("32")}, {warning}},
         {"library without load_egbb_5men", {set_path(fake_dir + "missing_load/")}, {warning}},
         {"library without probe_egbb_5men", {set_path(fake_dir + "missing_probe/")}, {warning}},
@@ -78,7 +85,7 @@ TEST(BitbaseProtocol, SetoptionOfEitherOptionReloadsTheLibrary) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        engine_process engine;
+        engine_process engine(OSTRA_BINARY, {}, r.folder);
         engine.sync(); // start-up lines
         for (const std::string& command : r.commands) engine.send(command);
         EXPECT_EQ(engine.sync(), r.output);

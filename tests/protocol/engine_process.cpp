@@ -22,7 +22,8 @@ long long ms_left(clock_type::time_point deadline) {
 
 } // namespace
 
-engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args) {
+engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args,
+                               const std::string& folder) {
     signal(SIGPIPE, SIG_IGN);
     int in_pipe[2], out_pipe[2], err_pipe[2];
     // Close-on-exec: another engine started meanwhile (another thread of a
@@ -42,6 +43,7 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
         execv(binary.c_str(), argv.data());
         _exit(127);
     }

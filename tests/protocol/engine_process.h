@@ -18,8 +18,9 @@ struct engine_process {
     bool err_closed = false;
     int exit_status = -1; // once reaped: exit code, or 128 + signal
 
+    // The engine runs in folder when one is given, else in the test's own.
     explicit engine_process(const std::string& binary = OSTRA_BINARY,
-                            const std::vector<std::string>& args = {});
+                            const std::vector<std::string>& args = {}, const std::string& folder = "");
     ~engine_process();
     engine_process(const engine_process&) = delete;
     engine_process& operator=(const engine_process&) = delete;

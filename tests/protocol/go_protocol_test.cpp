@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -44,6 +45,14 @@ int last_completed_depth(const std::vector<std::string>& lines) {
         if (w.size() > 4 && w[1] == "depth" && w[3] == "seldepth") depth = std::stoi(w[2]);
     }
     return depth;
+}
+
+// The node count of the statistics line before "bestmove" (all threads).
+long final_nodes(const std::vector<std::string>& lines) {
+    long nodes = -1;
+    for (const std::string& line : lines)
+        if (line.rfind("info time ", 0) == 0) nodes = std::stol(info_field(line, "nodes").value_or("-1"));
+    return nodes;
 }
 
 } // namespace
@@ -245,4 +254,75 @@ TEST(GoProtocol, ConcurrentHelpersStopPromptlyAtAFastClock) {
         if (fewest < 0 || nodes < fewest) fewest = nodes;
     }
     EXPECT_LT(fewest, 10000);
+}
+
+// "go nodes N" alone gets a move once the threads together have counted N
+// nodes: thread 0 checks the sum every 1000 of its nodes, so one thread stops
+// less than 1000 nodes beyond N; the first iteration always completes. (Before,
+// such a search ran on to depth 63 and the match managers' node-limited games
+// never got a move.)
+TEST(GoProtocol, ConcurrentNodeLimitEndsTheSearch) {
+    const struct {
+        int threads;
+        long nodes, below;
+    } rows[] = {
+        {1, 50000, 51000}, {1, 12345, 13345}, {1, 0, 1000}, {1, -5, 1000}, {4, 200000, 400000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.threads) + " threads, go nodes " + std::to_string(row.nodes));
+        engine_process engine;
+        prepare(engine, row.threads);
+        engine.send("position fen " + std::string(middlegame));
+        engine.send("go nodes " + std::to_string(row.nodes));
+        std::vector<std::string> lines = engine.read_until("bestmove", LONG_WAIT_MS);
+        ASSERT_FALSE(lines.empty()) << "no move";
+        EXPECT_NE(lines.back(), "bestmove 0000");
+        EXPECT_GE(last_completed_depth(lines), 1);
+        EXPECT_GE(final_nodes(lines), row.nodes);
+        EXPECT_LT(final_nodes(lines), row.below);
+    }
+}
+
+// "go searchmoves m1 m2 ..." searches and shows only the listed legal moves;
+// the list runs to the next keyword, and a list without a legal move means
+// every move.
+TEST(GoProtocol, SearchmovesRestrictTheRoot) {
+    const struct {
+        const char* go;
+        std::vector<std::string> allowed; // empty: any move
+        int lines;                        // multi-PV lines shown, of 3
+    } rows[] = {
+        {"go depth 4 searchmoves a2a3 h2h4", {"a2a3", "h2h4"}, 2},
+        {"go searchmoves g1f3 depth 4", {"g1f3"}, 1},
+        {"go searchmoves b1c3 e2e5 e7e5 b1c3 b1c3x movetime 300", {"b1c3"}, 1},
+        {"go depth 3 searchmoves e7e5 zz", {}, 3},
+        {"go depth 3 searchmoves", {}, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.go);
+        engine_process engine;
+        prepare(engine);
+        engine.send("setoption name MultiPV value 3");
+        engine.send("position startpos");
+        engine.send(row.go);
+        std::vector<std::string> lines = engine.read_until("bestmove", LONG_WAIT_MS);
+        ASSERT_FALSE(lines.empty());
+        auto allowed = [&row](const std::string& move) {
+            return row.allowed.empty() || std::find(row.allowed.begin(), row.allowed.end(), move) != row.allowed.end();
+        };
+        int most_lines = 0;
+        for (const std::string& line : lines) {
+            std::vector<std::string> w = split_words(line);
+            auto pv = std::find(w.begin(), w.end(), "pv");
+            if (line.rfind("info multipv ", 0) == 0 && pv + 1 < w.end()) {
+                EXPECT_TRUE(allowed(pv[1])) << line;
+                most_lines = std::max(most_lines, std::stoi(w[2]));
+            }
+            if (std::optional<std::string> move = info_field(line, "currmove")) {
+                EXPECT_TRUE(allowed(*move)) << line;
+            }
+        }
+        EXPECT_EQ(most_lines, row.lines);
+        EXPECT_TRUE(allowed(split_words(lines.back())[1])) << lines.back();
+    }
 }

@@ -51,6 +51,34 @@ void set(engine_process& engine, const std::string& name, const std::string& val
     engine.send("setoption name " + name + " value " + value);
 }
 
+// What a fixed-depth search with one thread shows in a fresh engine (the
+// evaluation caches keep values of earlier weights), without the clock
+// figures: the depth, score, nodes and line of every multi-PV line, and the
+// best move.
+std::vector<std::string> search_trace(const std::string& name, const std::string& value,
+                                      const std::string& position) {
+    engine_process engine;
+    set(engine, "Number of Threads", "1");
+    set(engine, name, value);
+    engine.send(position);
+    engine.send("go depth 5");
+    std::vector<std::string> trace;
+    for (const std::string& line : engine.read_until("bestmove", REPLY_MS)) {
+        if (line.rfind("bestmove", 0) == 0) trace.push_back(line);
+        if (line.rfind("info multipv", 0) != 0) continue;
+        std::vector<std::string> w = split_words(line);
+        std::string kept;
+        for (size_t i = 0; i < w.size(); i++) {
+            if (w[i] == "time") i++;
+            else kept += w[i] + " ";
+        }
+        trace.push_back(kept);
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(REPLY_MS), 0) << engine.error_text();
+    return trace;
+}
+
 } // namespace
 
 TEST(HardeningProtocol, ExtremeNumbersInIntegerOptionsSearchCleanly) {
@@ -72,6 +100,35 @@ TEST(HardeningProtocol, ExtremeNumbersInIntegerOptionsSearchCleanly) {
     }
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(REPLY_MS), 0) << engine.error_text();
+}
+
+// A value outside an option's announced range acts exactly as the nearest
+// bound: the search is the same to the node. (A futility margin of -100000
+// once pruned every quiet move of a node and returned a false mate or
+// stalemate; a pawn weight above 8000 wrapped the pawn record's sign.)
+TEST(HardeningProtocol, OutOfRangeOptionsActAsTheNearestBound) {
+    const struct {
+        const char* name;
+        const char* wild;
+        const char* bound;
+    } rows[] = {
+        {"Futility Margin", "-100000", "0"},
+        {"Extended Futility Margin", "-100000", "0"},
+        {"Delta Margin", "99999", "500"},
+        {"Pawn Structure", "9000", "400"},
+        {"Material", "-50", "0"},
+        {"Ostra Exchange Bonus", "5000", "100"},
+        {"Ostra Lazy Eval Margin", "-7", "0"},
+        {"Quiescence Check Plies", "9", "2"},
+    };
+    for (const auto& row : rows) {
+        for (const char* position : searched_positions) {
+            std::vector<std::string> expected = search_trace(row.name, row.bound, position);
+            ASSERT_FALSE(expected.empty()) << row.name << ", " << position;
+            EXPECT_EQ(search_trace(row.name, row.wild, position), expected)
+                << row.name << " = " << row.wild << ", " << position;
+        }
+    }
 }
 
 // The harness itself: an engine started after another must not hold the first

@@ -187,6 +187,30 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
         }
 }
 
+// With several lines, a later line can score above line 0 and be shown on top;
+// the move played (and the ponder move) is then that line's. In these positions
+// the top line of the last printout once differed from "bestmove".
+TEST(SearchProtocol, MultiPvPlaysTheLineShownFirst) {
+    const char* fens[] = {
+        "rnbqkbnr/p1p1ppp1/1p5p/3p4/8/PPN5/2PPPPPP/R1BQKBNR w KQkq - 0 4",
+        "rnbqkbnr/p1pp1p1p/1p2p1p1/8/8/N3PN2/PPPP1PPP/R1BQKB1R w KQkq - 0 4",
+        "rnbqkbnr/pp3ppp/8/2ppp3/2P4P/3P4/PP2PPP1/RNBQKBNR w KQkq - 0 4",
+        "rnbqkbnr/pppp3p/6p1/4pp2/8/2PPP3/PP3PPP/RNBQKBNR w KQkq - 0 4",
+    };
+    engine_process engine;
+    prepare(engine);
+    engine.send("setoption name MultiPV value 3");
+    for (const char* fen : fens) {
+        engine.send("ucinewgame");
+        std::vector<std::string> lines = search(engine, fen, "go depth 7");
+        ASSERT_FALSE(lines.empty()) << fen;
+        std::vector<std::string> top = split_words(last_main_line(lines));
+        auto pv = std::find(top.begin(), top.end(), "pv");
+        ASSERT_TRUE(pv != top.end() && pv + 2 < top.end()) << fen;
+        EXPECT_EQ(lines.back(), "bestmove " + pv[1] + " ponder " + pv[2]) << fen;
+    }
+}
+
 TEST(SearchProtocol, BenchSignatureIsStable) {
     std::string nodes[2];
     for (std::string& result : nodes) {

@@ -220,7 +220,7 @@ TEST_F(Bitbases, FailedLoadsLeaveNoLibraryOpen) {
     };
     const row rows[] = {
         {"no library there", missing_dir},
-        {"folder without the trailing slash", fake_dir + "recording"},
+        {"the library's file, not its folder", recording_dir + EGBB_LIBRARY_FILE},
         {"library without load_egbb_5men", fake_dir + "missing_load/"},
         {"library without probe_egbb_5men", fake_dir + "missing_probe/"},
         {"name longer than the buffer", "/" + std::string(400, 'x') + "/"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,30 @@ TEST(GoTokens, KeywordsValuesAndSkippedTokens) {
     EXPECT_FALSE(r.infinite);
 }
 
+// The moves after "searchmoves" run to the next keyword; a later "searchmoves"
+// adds to them, and tokens too long to be moves are left out.
+TEST(GoTokens, SearchmovesAndNodes) {
+    const struct {
+        const char* line;
+        std::vector<std::string> moves;
+        int depth;
+        int64_t nodes;
+    } rows[] = {
+        {"go searchmoves e2e4 d2d4", {"e2e4", "d2d4"}, -1, -1},
+        {"go searchmoves e7e8q depth 5 nodes 900", {"e7e8q"}, 5, 900},
+        {"go depth 2 searchmoves a2a3 searchmoves h2h4 e2e4e2e4 nodes -7", {"a2a3", "h2h4"}, 2, 0},
+        {"go searchmoves", {}, -1, -1},
+        {"go searchmoves nodes 99999999999", {}, -1, 99999999999},
+    };
+    for (const auto& row : rows) {
+        go_request r = tokens(row.line);
+        std::vector<std::string> moves(r.searchmoves, r.searchmoves + r.searchmove_count);
+        EXPECT_EQ(moves, row.moves) << row.line;
+        EXPECT_EQ(r.depth, row.depth) << row.line;
+        EXPECT_EQ(r.nodes, row.nodes) << row.line;
+    }
+}
+
 TEST(GoTokensDeathTest, KeywordWithoutValueIsFatal) {
     for (const char* line : {"go depth", "go wtime 100 btime", "go nodes", "go movetime  "}) {
         EXPECT_EXIT(tokens(line), ::testing::ExitedWithCode(1), "^parse_go\\(\\): missing argument\n$")
@@ -83,6 +108,27 @@ TEST_F(GoLimits, WorkedBudgetTable) {
         EXPECT_NEAR(search_limits.max_time, row.max, 0.00005) << row.line;
         EXPECT_FALSE(search_limits.depth_capped) << row.line;
         EXPECT_FALSE(search_limits.unbounded) << row.line;
+    }
+}
+
+// An overdrawn clock is a clock: the engine answers after its first iteration,
+// as with 0, instead of searching without a time rule.
+TEST_F(GoLimits, NegativeTimesCountAsZero) {
+    const struct {
+        const char* line;
+        double target, max;
+    } rows[] = {
+        {"go wtime -100 btime -100 winc 1000 binc 1000", 0.0, 0.0},
+        {"go wtime -2147483648", 0.0, 0.0},
+        {"go wtime 0", 0.0, 0.0},
+        {"go movetime -5", 0.0, 0.0},
+        {"go wtime 60000 winc -500", 1.8667, 28.0}, // a negative increment is none
+    };
+    for (const auto& row : rows) {
+        limits(row.line);
+        EXPECT_TRUE(search_limits.time_limited) << row.line;
+        EXPECT_NEAR(search_limits.target_time, row.target, 0.00005) << row.line;
+        EXPECT_NEAR(search_limits.max_time, row.max, 0.00005) << row.line;
     }
 }
 
@@ -143,7 +189,8 @@ TEST_F(GoLimits, ResetClearsThePreviousSearch) {
     }
 }
 
-// Thread 0 polls more often only when a move's whole budget is under a second.
+// Thread 0 polls more often only when a move's whole budget is under a second,
+// or under a node limit.
 TEST_F(GoLimits, ShortBudgetPollsOften) {
     const struct {
         const char* go;
@@ -155,6 +202,7 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
         {"go wtime 60000 btime 60000", POLL_INTERVAL},
         {"go movetime 1000", POLL_INTERVAL},
         {"go infinite", POLL_INTERVAL},
+        {"go nodes 50000", SHORT_BUDGET_POLL_INTERVAL}, // a node limit is checked as often
     };
     for (const auto& c : cases) {
         limits(c.go);

@@ -1,10 +1,12 @@
 // The option table's readers.
 #include "core/options.h"
+#include "core/records.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -53,12 +55,38 @@ TEST_F(OptionsTest, IntegerReadingLikeTheCConversionWithSaturation) {
     EXPECT_EQ(text_to_int64("-12345678901"), -12345678901LL);
 }
 
-TEST_F(OptionsTest, ClampedReaders) {
-    option_put("Number of Threads", "99");
-    EXPECT_EQ(option_int_clamped("Number of Threads", 1, 16), 16);
-    option_put("Number of Threads", "-3");
-    EXPECT_EQ(option_int_clamped("Number of Threads", 1, 16), 1);
-    EXPECT_STREQ(option_get("Number of Threads"), "-3"); // the stored text is untouched
+// Every spin option but "Hash" reads as the nearest bound of its announced
+// range when its value lies outside it, and as itself inside it.
+TEST_F(OptionsTest, SpinOptionsReadWithinTheirAnnouncedRanges) {
+    int spins = 0;
+    for (const option_rec& row : option_table) {
+        int low = 0, high = 0;
+        if (strcmp(row.type_name, "spin") != 0) continue;
+        ASSERT_TRUE(option_range(row, &low, &high)) << row.name;
+        ASSERT_LT(low, high) << row.name;
+        spins++;
+        const struct {
+            std::string text;
+            int value;
+        } cases[] = {
+            {"99999999999", high},       {"-99999999999", low},
+            {std::to_string(high + 1), high}, {std::to_string(low - 1), low},
+            {std::to_string(low), low},  {std::to_string(high), high},
+            {std::to_string(low + 1), low + 1}, {"abc", low > 0 ? low : 0},
+        };
+        for (const auto& c : cases) {
+            option_put(row.name, c.text.c_str());
+            EXPECT_EQ(option_spin(row.name), c.value) << row.name << " = " << c.text;
+        }
+        EXPECT_STREQ(option_get(row.name), "abc"); // the stored text is untouched
+    }
+    EXPECT_EQ(spins, 23);
+    int low = 0, high = 0;
+    option_range(*option_lookup("Number of Threads"), &low, &high);
+    EXPECT_EQ(high, MAX_THREADS); // the per-thread arrays hold every value read
+    option_range(*option_lookup("MultiPV"), &low, &high);
+    EXPECT_EQ(high, MAX_PV_LINES);
+    EXPECT_FALSE(option_range(*option_lookup("Ponder"), &low, &high));
 }
 
 TEST_F(OptionsTest, BooleanRule) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -188,6 +190,26 @@ TEST_F(TransTable, WipeAndGenerationCounting) {
     EXPECT_EQ(trans.generation_age[1], 15);
 }
 
+// Threads that claim the same old slot at the same moment each count it, so the
+// per-thread counters can add up to more than the table holds; the permille
+// shown is still at most 1000.
+TEST_F(TransTable, ConcurrentClaimsOfAFullTableShowAThousandPermille) {
+    tt_next_generation();
+    const uint32_t clusters = trans.index_mask + 1;
+    auto fill = [clusters](int thread) {
+        for (uint32_t i = 0; i < clusters; i++) tt_save(cluster_key(0, i), 1, 1, 0, BOUND_EXACT, thread);
+        for (int n = 1; n < TT_CLUSTER; n++) tt_save(cluster_key(n, trans.index_mask), 1, 1, 0, BOUND_EXACT, thread);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++) threads.emplace_back(fill, t);
+    for (std::thread& t : threads) t.join();
+    EXPECT_GE(tt_used(), trans.slot_count) << "every slot was claimed";
+    EXPECT_EQ(tt_fill_permille(), 1000.0);
+
+    trans.used[5].count.store(trans.slot_count, std::memory_order_relaxed); // a count far too high
+    EXPECT_EQ(tt_fill_permille(), 1000.0);
+}
+
 TEST(TransTableValues, StoredFormIsHeightIndependent) {
     struct {
         int value, height, stored;
@@ -206,6 +228,29 @@ TEST(TransTableValues, StoredFormIsHeightIndependent) {
         EXPECT_EQ(score_to_table(29000, height), MATE_FLOOR - 1) << height;
         EXPECT_EQ(score_to_table(-29000, height), -(MATE_FLOOR - 1)) << height;
         EXPECT_LT(score_from_table(score_to_table(29000, height), height), MATE_FLOOR);
+    }
+    // A clamped value reads back short of the value saved: it stays a true lower
+    // bound of a positive value and a true upper bound of a negative one, and
+    // only that bound is kept. Unclamped values keep every bound.
+    const struct {
+        int value, height, bound, kept;
+    } bounds[] = {
+        {29000, 20, BOUND_EXACT, BOUND_LOWER},   {29000, 20, BOUND_UPPER, BOUND_NONE},
+        {29000, 20, BOUND_LOWER, BOUND_LOWER},   {-29000, 20, BOUND_EXACT, BOUND_UPPER},
+        {-29000, 20, BOUND_LOWER, BOUND_NONE},   {-29000, 255, BOUND_UPPER, BOUND_UPPER},
+        {29000, 18, BOUND_EXACT, BOUND_EXACT},   {-29000, 18, BOUND_EXACT, BOUND_EXACT},
+        {5000, 200, BOUND_UPPER, BOUND_UPPER},   {29993, 200, BOUND_UPPER, BOUND_UPPER},
+        {-29993, 200, BOUND_LOWER, BOUND_LOWER}, {0, 255, BOUND_EXACT, BOUND_EXACT},
+    };
+    for (const auto& b : bounds) {
+        EXPECT_EQ(bound_to_table(b.value, b.height, b.bound), b.kept) << b.value << " at " << b.height;
+        int read_back = score_from_table(score_to_table(b.value, b.height), b.height);
+        if (b.kept & BOUND_UPPER) {
+            EXPECT_GE(read_back, b.value) << b.value << " at " << b.height;
+        }
+        if (b.kept & BOUND_LOWER) {
+            EXPECT_LE(read_back, b.value) << b.value << " at " << b.height;
+        }
     }
     // A mate found at height 3 read back at height 5 keeps the distance of 4 plies.
     EXPECT_EQ(score_from_table(score_to_table(29993, 3), 5), 29991);

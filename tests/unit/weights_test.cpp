@@ -106,7 +106,7 @@ TEST_F(WeightsTest, ReadersFollowTheOptions) {
     EXPECT_EQ(lazy_eval_margin, 321);
     EXPECT_TRUE(shelter_variant);
     EXPECT_EQ(king_safety_margin, 900);
-    EXPECT_EQ(pst_weight, weight_scale(WEIGHT_PERCENT_LIMIT));
+    EXPECT_EQ(pst_weight, weight_scale(400)); // the top of its range
 }
 
 // After any accepted "setoption" the command loop rereads every weight and
