@@ -9,7 +9,7 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all run build build-san build-tsan test test-release test-san test-tsan deps format clean fuzz fuzz-build bench
+.PHONY: all run build build-san build-tsan test test-release test-san test-tsan test-wine deps format clean fuzz fuzz-build bench windows windows-deps
 
 all: build
 
@@ -28,10 +28,25 @@ build-tsan: deps
 	@$(CMAKE_CFG) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
 
+# The Windows programs, cross-built with mingw-w64: build-win/ostra.exe and
+# build-win/ostra-tool.exe, statically linked.
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest
+WIN_CMAKE := $(CMAKE_CFG) -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DOSTRA_GAVIOTA_SOURCE_DIR=$(CURDIR)/build-win/gaviotatb/source
+
+windows-deps:
+	@scripts/ensure-packages $(WIN_PACKAGES)
+
+# egbbdll.dll is built over the Gaviota probing code from Debian's source package.
+windows: windows-deps
+	@scripts/fetch-debian-source gaviotatb build-win/gaviotatb || true
+	@$(WIN_CMAKE) >/dev/null
+	@cmake --build build-win -j $(JOBS)
+
 run: build
 	@./build/ostra
 
-test: test-release test-san test-tsan test-dist
+test: test-release test-san test-tsan test-wine test-dist
 
 test-release: build
 	@echo "== tests: Release build =="
@@ -66,6 +81,12 @@ fuzz: fuzz-build build-san
 # 1, 2, 4 and 8 threads (as many as there are cores).
 bench: build
 	@scripts/bench build
+
+# The Windows build under Wine: its unit tests, then the protocol tests of the
+# Linux build driving the Windows programs (scripts/test-wine).
+test-wine: build windows
+	@echo "== tests: Windows build under Wine =="
+	@scripts/test-wine build-win build $(JOBS)
 
 # The tests that run several threads at once (label "threads"), under TSan.
 test-tsan: build-tsan
@@ -107,4 +128,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	@rm -rf build build-san build-tsan build-fuzz $(DIST_DIR)
+	@rm -rf build build-san build-tsan build-fuzz build-win $(DIST_DIR)

@@ -20,8 +20,6 @@
 #include <cstdint>
 #include <mutex>
 
-#define EGBB_EXPORT extern "C" __attribute__((visibility("default")))
-
 namespace {
 
 constexpr int SQUARES = 64;

@@ -194,6 +194,7 @@ int bench_command(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform_stdio_binary();
     options_reset();
     static_tables_build();
     read_eval_weights();

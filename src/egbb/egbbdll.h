@@ -1,8 +1,9 @@
-// The interface of the bitbase library egbbdll.so: its file name, its two C
-// exports, their piece codes and the values they answer. The library (built
-// from egbblib/) and the engine's binding (egbb.cpp) both include this header;
-// the engine never links against the library but opens it at run time, so
-// these are the only facts the two sides share.
+// The interface of the bitbase library egbbdll.so (egbbdll.dll on Windows): its
+// file name, how the library marks its exports, its two C exports, their piece
+// codes and the values they answer. The library (built from egbblib/) and the
+// engine's binding (egbb.cpp) both include this header; the engine never links
+// against the library but opens it at run time, so these are the only facts
+// the two sides share.
 //
 // Squares are 0..63, a1 = 0 .. h8 = 63. Values are for the side to move, in the
 // search's stored (height-independent) form: a win in n plies is
@@ -12,7 +13,15 @@
 // illegal one, or arguments outside the codes below).
 #pragma once
 
+#ifdef _WIN32
+constexpr char EGBB_LIBRARY_FILE[] = "egbbdll.dll";
+#define EGBB_VISIBLE __declspec(dllexport)
+#else
 constexpr char EGBB_LIBRARY_FILE[] = "egbbdll.so";
+#define EGBB_VISIBLE __attribute__((visibility("default")))
+#endif
+// A function the library exports under its C name.
+#define EGBB_EXPORT extern "C" EGBB_VISIBLE
 constexpr char EGBB_LOAD_EXPORT[] = "load_egbb_5men";
 constexpr char EGBB_PROBE_EXPORT[] = "probe_egbb_5men";
 

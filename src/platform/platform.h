@@ -56,3 +56,7 @@ long platform_calendar_seconds();
 
 // Once at start-up: output errors on a closed pipe must not kill the process.
 void platform_setup();
+
+// The C library's standard output and error write their bytes as given, with
+// no carriage return added before a newline (the tool prints through them).
+void platform_stdio_binary();

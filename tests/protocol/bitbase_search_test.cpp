@@ -17,6 +17,8 @@
 
 namespace {
 
+// This process reads the expected values through its own build's library; the
+// engine under test searches with the library of its build.
 const std::string egbb_dir = std::string(OSTRA_EGBB_DIR) + "/";
 constexpr int MATE = 30000;
 constexpr int SEARCH_TIMEOUT_MS = 60000;
@@ -40,7 +42,7 @@ std::vector<std::string> search(const std::string& fen, const std::string& go) {
     engine_process engine;
     engine.send("setoption name OwnBook value false");
     engine.send("setoption name Number of Threads value 1");
-    engine.send("setoption name Bitbases Path value " + egbb_dir);
+    engine.send("setoption name Bitbases Path value " + engine_egbb_dir());
     engine.sync();
     engine.send("position fen " + fen);
     engine.send(go);

@@ -27,7 +27,7 @@ struct tool_result {
 };
 
 tool_result run_tool(const std::vector<std::string>& args) {
-    engine_process tool(OSTRA_TOOL_BINARY, args);
+    engine_process tool(tool_binary(), args);
     tool_result result;
     result.out = tool.read_for(60000);
     result.status = tool.wait_exit(60000);

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -23,13 +27,21 @@ void write_book(const std::string& path, int from, int to) {
     record[8] = static_cast<unsigned char>(move >> 8);
     record[9] = static_cast<unsigned char>(move & 255);
     record[11] = 1; // weight
+#ifdef _WIN32
+    // Windows puts no new file under the name of one that is open: the old
+    // file is rewritten in place, and an open stream reads the new records.
+    std::string temporary = path;
+#else
     std::string temporary = path + ".new";
+#endif
     FILE* f = fopen(temporary.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fwrite(record, 1, sizeof record, f);
     fclose(f);
+#ifndef _WIN32
     // A new file under the old name: an open stream keeps reading the old one.
     ASSERT_EQ(rename(temporary.c_str(), path.c_str()), 0);
+#endif
 }
 
 constexpr int E2 = 12, E4 = 28, D2 = 11, D4 = 27;
@@ -79,7 +91,9 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
     // A new file under the same name is read after any accepted setoption,
     // whatever option it names; before that the open book is still the old one.
     write_book(path, D2, D4);
+#ifndef _WIN32
     EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove e2e4");
+#endif
     engine.send("setoption name MultiPV value 1");
     EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove d2d4");
 
@@ -94,10 +108,19 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
 // "go" (reading it failed), and a named pipe without a writer blocked it for
 // ever when the book was opened; both now mean no book, and the engine searches.
 TEST(BookProtocol, AnythingButARegularFileIsNoBook) {
+#ifdef _WIN32
+    // A pipe that is listened on but never served, and the null device.
+    const std::string fifo = "\\\\.\\pipe\\ostra_book_pipe";
+    HANDLE pipe = CreateNamedPipeA(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    const std::string null_device = "NUL";
+#else
     const std::string fifo = testing::TempDir() + "ostra_book_fifo";
     remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {testing::TempDir(), fifo, std::string("/dev/null")}) {
+    const std::string null_device = "/dev/null";
+#endif
+    for (const std::string& path : {testing::TempDir(), fifo, null_device}) {
         SCOPED_TRACE(path);
         engine_process engine;
         engine.send("setoption name Number of Threads value 1");
@@ -109,5 +132,9 @@ TEST(BookProtocol, AnythingButARegularFileIsNoBook) {
         EXPECT_EQ(engine.wait_exit(TIMEOUT_MS), 0);
         EXPECT_EQ(engine.error_text(), "");
     }
+#ifdef _WIN32
+    CloseHandle(pipe);
+#else
     remove(fifo.c_str());
+#endif
 }

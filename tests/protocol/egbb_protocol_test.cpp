@@ -12,8 +12,8 @@
 namespace {
 
 const std::string warning = "EgbbProbe not Loaded!";
-const std::string egbb_dir = OSTRA_EGBB_DIR;
-const std::string fake_dir = OSTRA_FAKE_EGBB_DIR;
+const std::string egbb_dir = engine_egbb_dir();
+const std::string fake_dir = engine_fake_egbb_dir();
 const std::string recording_dir = fake_dir + "recording/";
 
 std::string set_path(const std::string& path) {
@@ -85,7 +85,7 @@ TEST(BitbaseProtocol, SetoptionOfEitherOptionReloadsTheLibrary) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        engine_process engine(OSTRA_BINARY, {}, r.folder);
+        engine_process engine(engine_binary(), {}, r.folder);
         engine.sync(); // start-up lines
         for (const std::string& command : r.commands) engine.send(command);
         EXPECT_EQ(engine.sync(), r.output);

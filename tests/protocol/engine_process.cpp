@@ -1,15 +1,19 @@
 #include "engine_process.h"
 
-#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+#ifndef _WIN32
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -20,8 +24,63 @@ long long ms_left(clock_type::time_point deadline) {
     return left.count() > 0 ? left.count() : 0;
 }
 
+// The Windows build under test, or empty.
+const std::string& windows_build() {
+    static const std::string folder = [] {
+        const char* text = getenv("OSTRA_TEST_WINDOWS_BUILD");
+        return std::string(text != nullptr ? text : "");
+    }();
+    return folder;
+}
+
+#ifndef _WIN32
+// What the windows_build() programs are started through.
+const std::string& windows_launcher() {
+    static const std::string launcher = windows_build() + "/wine-run";
+    return launcher;
+}
+#endif
+
+std::string pick(const std::string& windows_path, const char* own_path) {
+    return windows_build().empty() ? std::string(own_path) : windows_build() + windows_path;
+}
+
 } // namespace
 
+const std::string& engine_binary() {
+    static const std::string binary = pick("/ostra.exe", OSTRA_BINARY);
+    return binary;
+}
+
+const std::string& tool_binary() {
+#ifdef OSTRA_TOOL_BINARY
+    static const std::string binary = pick("/ostra-tool.exe", OSTRA_TOOL_BINARY);
+#else
+    static const std::string binary = pick("/ostra-tool.exe", "");
+#endif
+    return binary;
+}
+
+const std::string& engine_egbb_dir() {
+#ifdef OSTRA_EGBB_DIR
+    static const std::string folder = pick("/egbb/", OSTRA_EGBB_DIR);
+#else
+    static const std::string folder = pick("/egbb/", "");
+#endif
+    return folder;
+}
+
+const std::string& engine_fake_egbb_dir() {
+#ifdef OSTRA_FAKE_EGBB_DIR
+    static const std::string folder = pick("/tests/fake-egbb/", OSTRA_FAKE_EGBB_DIR);
+#else
+    static const std::string folder = pick("/tests/fake-egbb/", "");
+#endif
+    return folder;
+}
+
+#ifndef _WIN32
+// Starting, feeding and reaping the engine (engine_process_windows.cpp on Windows).
 engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args,
                                const std::string& folder) {
     signal(SIGPIPE, SIG_IGN);
@@ -33,7 +92,12 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
         pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     // Built before the fork: the child of a threaded process must not allocate.
+    // A Windows program starts through its launcher.
     std::vector<char*> argv;
+    bool launched = !windows_build().empty() && binary.size() > 4 &&
+                    binary.compare(binary.size() - 4, 4, ".exe") == 0;
+    const std::string& program = launched ? windows_launcher() : binary;
+    if (launched) argv.push_back(const_cast<char*>(program.c_str()));
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -44,7 +108,7 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-        execv(binary.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(in_pipe[0]);
@@ -136,6 +200,8 @@ void engine_process::pump(int timeout_ms) {
     }
 }
 
+#endif
+
 std::optional<std::string> engine_process::read_line(int timeout_ms) {
     auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -181,6 +247,7 @@ std::vector<std::string> engine_process::sync(int timeout_ms) {
     return lines;
 }
 
+#ifndef _WIN32
 int engine_process::wait_exit(int timeout_ms) {
     if (exit_status >= 0) return exit_status;
     auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
@@ -198,6 +265,8 @@ int engine_process::wait_exit(int timeout_ms) {
         pump(10);
     }
 }
+
+#endif
 
 const std::string& engine_process::error_text() {
     pump(0);

@@ -1,17 +1,37 @@
 // Test harness: starts the real engine binary with pipes on its standard input,
 // output and error, writes command lines, and reads reply lines with a timeout.
 // Every wait is bounded, so a hung engine fails the test instead of blocking it.
+//
+// The programs under test are this build's, unless OSTRA_TEST_WINDOWS_BUILD
+// names the folder of a Windows build: then its ostra.exe and ostra-tool.exe
+// run under Wine (through the folder's wine-run), and the engine is pointed at
+// that build's bitbase folders.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+// The engine and the developer tool under test.
+const std::string& engine_binary();
+const std::string& tool_binary();
+// The ready bitbase folder and the folder of the bitbase test doubles that the
+// engine under test can load, each with a trailing "/".
+const std::string& engine_egbb_dir();
+const std::string& engine_fake_egbb_dir();
+
 struct engine_process {
+#ifdef _WIN32
+    void* process = nullptr;
+    void* in_pipe = nullptr;  // engine's standard input
+    void* out_pipe = nullptr; // engine's standard output
+    void* err_pipe = nullptr; // engine's standard error
+#else
     int pid = -1;
     int in_fd = -1;  // engine's standard input
     int out_fd = -1; // engine's standard output
     int err_fd = -1; // engine's standard error
+#endif
     std::string out_buffer;
     std::string err_text;
     bool out_closed = false;
@@ -19,7 +39,7 @@ struct engine_process {
     int exit_status = -1; // once reaped: exit code, or 128 + signal
 
     // The engine runs in folder when one is given, else in the test's own.
-    explicit engine_process(const std::string& binary = OSTRA_BINARY,
+    explicit engine_process(const std::string& binary = engine_binary(),
                             const std::vector<std::string>& args = {}, const std::string& folder = "");
     ~engine_process();
     engine_process(const engine_process&) = delete;
@@ -34,7 +54,7 @@ struct engine_process {
     // Writes bytes while reading the engine's output into the buffers, so that
     // neither side can block the other on a full pipe. False when the engine took
     // none of the bytes for timeout_ms (it is not reading); true when all were
-    // written or the engine has gone.
+    // written or the engine has gone. POSIX only (the protocol fuzzer).
     bool send_reading(const std::string& bytes, int timeout_ms);
 
     // The next output line, or nothing on timeout or end of output.

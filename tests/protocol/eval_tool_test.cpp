@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> eval_lines(const std::string& fen, int* status) {
     std::vector<std::string> args = {"eval"};
     for (const std::string& word : split_words(fen)) args.push_back(word);
-    engine_process tool(OSTRA_TOOL_BINARY, args);
+    engine_process tool(tool_binary(), args);
     std::vector<std::string> lines;
     for (;;) {
         std::optional<std::string> line = tool.read_line(10000);

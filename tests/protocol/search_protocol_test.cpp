@@ -214,7 +214,7 @@ TEST(SearchProtocol, MultiPvPlaysTheLineShownFirst) {
 TEST(SearchProtocol, BenchSignatureIsStable) {
     std::string nodes[2];
     for (std::string& result : nodes) {
-        engine_process tool(OSTRA_TOOL_BINARY, {"bench", "4"});
+        engine_process tool(tool_binary(), {"bench", "4"});
         std::vector<std::string> lines = tool.read_until("nps ", SEARCH_TIMEOUT_MS);
         ASSERT_GE(lines.size(), 32u);
         result = lines[lines.size() - 2];

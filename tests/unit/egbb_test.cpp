@@ -237,6 +237,19 @@ TEST_F(Bitbases, FailedLoadsLeaveNoLibraryOpen) {
     }
 }
 
+namespace {
+
+// A link where the system lets anybody make one; a copy on Windows.
+void place_library(const std::string& library, const std::string& where) {
+#ifdef _WIN32
+    std::filesystem::copy_file(library, where);
+#else
+    std::filesystem::create_symlink(library, where);
+#endif
+}
+
+} // namespace
+
 TEST_F(Bitbases, TheLibraryNameMayFillTheBufferToTheLastByte) {
     namespace fs = std::filesystem;
     fs::path base = fs::temp_directory_path() / ("ostra-egbb-" + std::to_string(getpid()));
@@ -253,10 +266,10 @@ TEST_F(Bitbases, TheLibraryNameMayFillTheBufferToTheLastByte) {
         ASSERT_EQ(static_cast<int>(path.size()), r.path_length);
         fs::create_directory(path);
         std::string library = recording_dir + EGBB_LIBRARY_FILE;
-        fs::create_symlink(library, path + EGBB_LIBRARY_FILE);
+        place_library(library, path + EGBB_LIBRARY_FILE);
         // What a name cut to the buffer would open instead.
         std::string cut = (path + EGBB_LIBRARY_FILE).substr(0, BITBASE_NAME_SIZE - 1);
-        if (!fs::exists(cut)) fs::create_symlink(library, cut);
+        if (!fs::exists(cut)) place_library(library, cut);
         EXPECT_EQ(bitbases_load(path.c_str(), CACHE_BYTES), r.loads) << r.path_length;
     }
     fs::remove_all(base);
@@ -372,10 +385,16 @@ TEST_F(BitbaseLibrary, LoadsAgainAndAgainAndReleasesGaviotaWhenUnloaded) {
     EXPECT_EQ(probe_args(mate_in_one), EGBB_NOT_FOUND);
     EXPECT_EQ(load_from(egbb_dir, 0), 1);
     EXPECT_EQ(probe_args(mate_in_one), 29999);
+#ifdef _WIN32
+    // The DLL carries its own copy of Gaviota, which this process cannot see.
+    platform_library_close(library);
+    library = nullptr;
+#else
     EXPECT_TRUE(tb_is_initialized());
     platform_library_close(library);
     library = nullptr;
     EXPECT_FALSE(tb_is_initialized());
+#endif
 }
 
 TEST_F(BitbaseLibrary, ArgumentsOutsideTheCodesHaveNoAnswer) {

@@ -146,3 +146,5 @@ uint64_t platform_physical_memory_mb() {
 long platform_calendar_seconds() { return static_cast<long>(time(nullptr)); }
 
 void platform_setup() { signal(SIGPIPE, SIG_IGN); }
+
+void platform_stdio_binary() {}

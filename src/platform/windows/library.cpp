@@ -1,0 +1,34 @@
+#include "platform/library.h"
+
+#include <cstring>
+#include <windows.h>
+
+namespace {
+
+constexpr size_t name_size = 1024;
+
+} // namespace
+
+void* platform_library_open(const char* file) {
+    // The loader wants backslashes in a path; users write "c:/egbb/".
+    char name[name_size];
+    size_t length = strlen(file);
+    if (length >= sizeof name) return nullptr;
+    for (size_t i = 0; i <= length; i++) name[i] = file[i] == '/' ? '\\' : file[i];
+    // No message box when the file is missing or not a library: the engine
+    // runs without a window and only reports that the library did not load.
+    UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    HMODULE library = LoadLibraryA(name);
+    SetErrorMode(old_mode);
+    return reinterpret_cast<void*>(library);
+}
+
+void* platform_library_symbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void platform_library_close(void* library) {
+    if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
+}
+
+bool platform_is_path_separator(char c) { return c == '/' || c == '\\'; }
