@@ -115,12 +115,13 @@ dist-deps: deps
 deb: build dist-deps
 	@scripts/package deb build $(DIST_DIR)
 
-dist: build dist-deps
+dist: build windows dist-deps
 	@scripts/package tar build $(DIST_DIR)
+	@scripts/package zip build-win/ostra.exe $(DIST_DIR)
 
 # Installs into a temporary DESTDIR and drives the installed engine, builds the
 # package (file list, lintian) and unpacks the archives.
-test-dist: build dist-deps
+test-dist: build windows dist-deps
 	@echo "== tests: install, Debian package, release archives =="
 	@MAKE="$(MAKE)" tests/dist/dist_test
 
