@@ -46,7 +46,7 @@ windows: windows-deps
 run: build
 	@./build/ostra
 
-test: test-release test-san test-tsan test-wine
+test: test-release test-san test-tsan test-wine test-dist
 
 test-release: build
 	@echo "== tests: Release build =="
@@ -93,8 +93,40 @@ test-tsan: build-tsan
 	@echo "== tests: ThreadSanitizer build, threaded tests =="
 	@cd build-tsan && ctest --output-on-failure -j $(JOBS) --timeout 900 -L threads
 
+# Installation and release files. `make install` / `make uninstall` with PREFIX
+# (default /usr/local) and DESTDIR; `make deb` and `make dist` write to build-dist/.
+# The version is the first line of the file VERSION (read by the scripts).
+PREFIX       ?= /usr/local
+DESTDIR      ?=
+DIST_DIR     := build-dist
+DIST_PACKAGES := dpkg-dev lintian zip unzip
+
+.PHONY: install uninstall deb dist dist-deps test-dist
+
+install: build
+	@scripts/install install build "$(DESTDIR)" "$(PREFIX)"
+
+uninstall:
+	@scripts/install uninstall "$(DESTDIR)" "$(PREFIX)"
+
+dist-deps: deps
+	@scripts/ensure-packages $(DIST_PACKAGES)
+
+deb: build dist-deps
+	@scripts/package deb build $(DIST_DIR)
+
+dist: build windows dist-deps
+	@scripts/package tar build $(DIST_DIR)
+	@scripts/package zip build-win/ostra.exe $(DIST_DIR)
+
+# Installs into a temporary DESTDIR and drives the installed engine, builds the
+# package (file list, lintian) and unpacks the archives.
+test-dist: build windows dist-deps
+	@echo "== tests: install, Debian package, release archives =="
+	@MAKE="$(MAKE)" tests/dist/dist_test
+
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	@rm -rf build build-san build-tsan build-fuzz build-win
+	@rm -rf build build-san build-tsan build-fuzz build-win $(DIST_DIR)

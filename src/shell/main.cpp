@@ -16,7 +16,7 @@
 int main() {
     platform_setup();
     srand(static_cast<unsigned>(platform_calendar_seconds()));
-    write_raw("Ostra II 1.4.2QX, a UCI chess engine by the Ostra developers\n");
+    write_raw(ENGINE_NAME ", a UCI chess engine by the Ostra developers\n");
     write_raw("Search and evaluation settings tuned by the Ostra test team\n");
     write_raw("With multi-cpu option up to 16 processors\n");
     options_reset();

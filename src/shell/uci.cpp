@@ -23,7 +23,7 @@
 #include <cstring>
 
 const char* const startpos_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const char* const engine_name = "Ostra II 1.4.2QX";
+const char* const engine_name = ENGINE_NAME;
 
 bool initialised = false;
 bool searching = false;

@@ -10,8 +10,16 @@
 
 constexpr int LINE_BUFFER_SIZE = 65536; // a command line holds at most 65535 characters
 
+// The release version comes from the file VERSION at the top of the source tree,
+// which the build passes as OSTRA_VERSION; the Debian package and the release
+// archives are named from the same file.
+#ifndef OSTRA_VERSION
+#error "OSTRA_VERSION is not defined: the build reads it from the file VERSION"
+#endif
+#define ENGINE_NAME "Ostra II " OSTRA_VERSION
+
 extern const char* const startpos_fen;
-extern const char* const engine_name;
+extern const char* const engine_name; // ENGINE_NAME
 
 // Command-loop flags, main thread only.
 extern bool initialised;      // deferred_init has run
