@@ -192,13 +192,15 @@ void start_search() {
         }
     }
     generate_legal(root_moves, global_board);
-    restrict_root_moves();
-    if (root_moves.size < search_limits.last_multipv + 1)
-        search_limits.last_multipv = root_moves.size > 0 ? root_moves.size - 1 : 0;
+    // Only a forced move needs no search: one move chosen by "searchmoves" is
+    // searched like any other.
     if (root_moves.size <= 1) {
         search_limits.depth_capped = true;
         search_limits.depth_cap = SINGLE_MOVE_DEPTH;
     }
+    restrict_root_moves();
+    if (root_moves.size < search_limits.last_multipv + 1)
+        search_limits.last_multipv = root_moves.size > 0 ? root_moves.size - 1 : 0;
     tt_next_generation();
     resume_helpers();
     run_thread_search(0);

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 constexpr int DEFAULT_MOVES_TO_GO = 30;
-constexpr int SINGLE_MOVE_DEPTH = 4; // depth cap when the root has at most one move
+constexpr int SINGLE_MOVE_DEPTH = 4; // depth cap when the position has at most one legal move
 
 // The tokens of a "go" line; times in seconds (a negative time or node count
 // counts as 0), -1 (or false) when not given.

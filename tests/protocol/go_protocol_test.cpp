@@ -285,18 +285,21 @@ TEST(GoProtocol, ConcurrentNodeLimitEndsTheSearch) {
 
 // "go searchmoves m1 m2 ..." searches and shows only the listed legal moves;
 // the list runs to the next keyword, and a list without a legal move means
-// every move.
+// every move. One listed move is searched as deep as asked: only a position
+// with one legal move is cut to depth 4.
 TEST(GoProtocol, SearchmovesRestrictTheRoot) {
     const struct {
         const char* go;
         std::vector<std::string> allowed; // empty: any move
         int lines;                        // multi-PV lines shown, of 3
+        int depth;                        // last depth completed; 0: not checked
     } rows[] = {
-        {"go depth 4 searchmoves a2a3 h2h4", {"a2a3", "h2h4"}, 2},
-        {"go searchmoves g1f3 depth 4", {"g1f3"}, 1},
-        {"go searchmoves b1c3 e2e5 e7e5 b1c3 b1c3x movetime 300", {"b1c3"}, 1},
-        {"go depth 3 searchmoves e7e5 zz", {}, 3},
-        {"go depth 3 searchmoves", {}, 3},
+        {"go depth 4 searchmoves a2a3 h2h4", {"a2a3", "h2h4"}, 2, 4},
+        {"go searchmoves g1f3 depth 4", {"g1f3"}, 1, 4},
+        {"go searchmoves b1c3 e2e5 e7e5 b1c3 b1c3x movetime 300", {"b1c3"}, 1, 0},
+        {"go depth 3 searchmoves e7e5 zz", {}, 3, 3},
+        {"go depth 3 searchmoves", {}, 3, 3},
+        {"go depth 8 searchmoves e2e4", {"e2e4"}, 1, 8},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.go);
@@ -323,6 +326,9 @@ TEST(GoProtocol, SearchmovesRestrictTheRoot) {
             }
         }
         EXPECT_EQ(most_lines, row.lines);
+        if (row.depth > 0) {
+            EXPECT_EQ(last_completed_depth(lines), row.depth);
+        }
         EXPECT_TRUE(allowed(split_words(lines.back())[1])) << lines.back();
     }
 }
