@@ -57,7 +57,9 @@ bool iteration_ends(const move_list& list, int depth) {
     thread_slot& slot = thread_slots[0];
     root_info& info = root_infos[0];
     const search_limits_rec& limits = search_limits;
-    slot.stop_allowed = true;
+    // The first iteration completes with all its lines: those of depth 1 are
+    // shown only once the last of them is done.
+    slot.stop_allowed = depth > 1 || slot.pv_index >= limits.last_multipv;
     if (depth == 1 && list.size >= 2 && list.value[0] >= list.value[1] + EASY_MOVE_MARGIN) info.easy_move = true;
     if (depth > 1) {
         info.bad_before = info.bad_now;
