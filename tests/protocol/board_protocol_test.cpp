@@ -2,13 +2,13 @@
 // end the engine with their messages; bad move lists leave it running; the
 // developer tool's perft and key output formats, and keys reached by moves.
 #include "engine_process.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -199,14 +199,10 @@ TEST(BoardProtocol, ToolPerftSuite) {
     EXPECT_EQ(suite.out[suite.out.size() - 2].rfind("nps ", 0), 0u);
     EXPECT_EQ(suite.out.back(), "suite ok");
 
-    char path[] = "/tmp/ostra-perft-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    std::string wrong = start_fen + ";D1 20;D2 401\n\n" + start_fen + ";D1 20\n";
-    ASSERT_EQ(write(fd, wrong.data(), wrong.size()), static_cast<ssize_t>(wrong.size()));
-    close(fd);
+    const std::string path = temp_path("perft.epd");
+    std::ofstream(path, std::ios::binary) << start_fen + ";D1 20;D2 401\n\n" + start_fen + ";D1 20\n";
     tool_result failed = run_tool({"perft", "--suite", path});
-    unlink(path);
+    remove(path.c_str());
     EXPECT_EQ(failed.status, 1);
     ASSERT_EQ(failed.out.size(), 5u);
     EXPECT_EQ(failed.out[1], "position 1 depth 2 expected 401 found 400 FAILED");

@@ -1,6 +1,7 @@
 // The opening book through the real binary: which searches ask it, and that
 // every accepted "setoption" reopens the file.
 #include "engine_process.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ std::pair<std::string, std::string> answer(engine_process& engine, const std::st
 } // namespace
 
 TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
-    const std::string path = testing::TempDir() + "ostra_book_protocol.bin";
+    const std::string path = temp_path("book.bin");
     write_book(path, E2, E4);
     engine_process engine;
     engine.send("setoption name Number of Threads value 1");
@@ -110,12 +111,12 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
 TEST(BookProtocol, AnythingButARegularFileIsNoBook) {
 #ifdef _WIN32
     // A pipe that is listened on but never served, and the null device.
-    const std::string fifo = "\\\\.\\pipe\\ostra_book_pipe";
+    const std::string fifo = "\\\\.\\pipe\\" + temp_name("book-pipe");
     HANDLE pipe = CreateNamedPipeA(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     const std::string null_device = "NUL";
 #else
-    const std::string fifo = testing::TempDir() + "ostra_book_fifo";
+    const std::string fifo = temp_path("book-fifo");
     remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string null_device = "/dev/null";

@@ -2,6 +2,8 @@
 // one kind of input that is neither a pipe nor a console. A file never makes a
 // read wait, so the commands after a "go" are read at the search's first poll,
 // and the end of the file ends the engine with status 0, as on Linux.
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,7 +23,7 @@ std::string windows_path(std::string path) {
 } // namespace
 
 TEST(WindowsInput, RedirectedFileIsReadDuringASearchAndItsEndEndsTheEngine) {
-    const std::string input = testing::TempDir() + "ostra_windows_input.txt";
+    const std::string input = temp_path("windows-input.txt");
     std::ofstream(input, std::ios::binary) << "uci\r\nsetoption name Number of Threads value "
                                               "1\nposition startpos\ngo infinite\nisready\nstop\n";
     SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};

@@ -12,6 +12,7 @@
 #include "egbb/egbb.h"
 #include "egbb/egbbdll.h"
 #include "platform/library.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -132,7 +131,8 @@ TEST_F(Syzygy, KnownPositions) {
 
 // Without a DTZ file a win has no distance: it counts as the longest.
 TEST_F(Syzygy, WithoutTheDistanceFilesWinsComeFromWinDrawLossAlone) {
-    fs::path folder = fs::temp_directory_path() / ("ostra-rtbw-" + std::to_string(getpid()));
+    fs::path folder = temp_path("rtbw");
+    fs::remove_all(folder);
     fs::create_directories(folder);
     for (const char* table : {"KQvKR.rtbw", "KQvK.rtbw", "KRvK.rtbw"})
         fs::create_symlink(table_dir + table, folder / table);
@@ -173,7 +173,8 @@ namespace {
 struct table_folder {
     fs::path path;
     explicit table_folder(const std::vector<std::string>& suffixes) {
-        path = fs::temp_directory_path() / ("ostra-syzygy-" + std::to_string(getpid()));
+        path = temp_path("syzygy");
+        fs::remove_all(path);
         fs::create_directories(path);
         for (const fs::directory_entry& entry : fs::directory_iterator(table_dir))
             for (const std::string& suffix : suffixes)

@@ -5,6 +5,8 @@
 #include "core/options.h"
 #include "shell/uci.h"
 
+#include "temp_path.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,8 +43,8 @@ struct BookTest : ::testing::Test {
 
     void SetUp() override {
         options_reset();
-        path = testing::TempDir() + "ostra_book_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
+        path = temp_path(std::string("book-") + testing::UnitTest::GetInstance()->current_test_info()->name() +
+                         ".bin");
         book_setup();
     }
     void TearDown() override {

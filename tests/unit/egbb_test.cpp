@@ -6,6 +6,7 @@
 #include "egbb/egbbdll.h"
 #include "fake_egbbdll.h"
 #include "platform/library.h"
+#include "temp_path.h"
 
 #include <gtb-probe.h>
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -277,7 +276,8 @@ void place_library(const std::string& library, const std::string& where) {
 
 TEST_F(Bitbases, TheLibraryNameMayFillTheBufferToTheLastByte) {
     namespace fs = std::filesystem;
-    fs::path base = fs::temp_directory_path() / ("ostra-egbb-" + std::to_string(getpid()));
+    fs::path base = temp_path("egbb");
+    fs::remove_all(base);
     fs::create_directories(base);
     int name_length = static_cast<int>(sizeof EGBB_LIBRARY_FILE) - 1;
     struct row {
@@ -451,7 +451,8 @@ TEST_F(BitbaseLibrary, ArgumentsOutsideTheCodesHaveNoAnswer) {
 // whichever colour holds it, while one with a table answers for both colours.
 TEST_F(BitbaseLibrary, OnlyTheMaterialsOfTheFolderAnswer) {
     namespace fs = std::filesystem;
-    fs::path folder = fs::temp_directory_path() / ("ostra-gtb-" + std::to_string(getpid()));
+    fs::path folder = temp_path("gtb");
+    fs::remove_all(folder);
     fs::create_directories(folder);
     fs::copy_file(gaviota_tables + "kqk.gtb.cp4", folder / "kqk.gtb.cp4");
     fs::copy_file(gaviota_tables + "krk.gtb.cp4", folder / "kqkr.gtb.cp4.part"); // not a table
