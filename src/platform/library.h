@@ -5,7 +5,8 @@
 // library stays valid until that library is closed.
 #pragma once
 
-// Opens the shared library file (a name with a "/" is a path, as given); null on failure.
+// Opens the shared library file (a name with a "/" is a path, a relative one taken from the
+// working folder); null on failure.
 void* platform_library_open(const char* file);
 // The address of an exported symbol of an open library; null when it has none.
 void* platform_library_symbol(void* library, const char* name);

@@ -3,9 +3,11 @@
 // recording stand-in, which prints its load arguments), and the ready folder
 // that make builds.
 #include "engine_process.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,23 @@ std::string recorded_load(const std::string& path, long cache_bytes) {
 
 constexpr long MB = 1 << 20;
 
+// A copy of the engine in a folder of its own that also holds a library that
+// does not load (it lacks probe_egbb_5men), there and in a subfolder
+// "recording": a relative "Bitbases Path" must find neither. Windows' loader
+// looks for a relative name in the program's folder first.
+std::string engine_beside_a_library(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::remove_all(folder);
+    fs::create_directories(folder / "recording");
+    fs::path binary = engine_binary();
+    fs::copy_file(binary, folder / binary.filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(fake_dir + "missing_probe")) {
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+        fs::copy_file(entry.path(), folder / "recording" / entry.path().filename());
+    }
+    return (folder / binary.filename()).string();
+}
+
 } // namespace
 
 TEST(BitbaseProtocol, StartupWithoutTheLibraryWarnsAfterTheBannerAndPlaysOn) {
@@ -50,7 +69,10 @@ TEST(BitbaseProtocol, SetoptionOfEitherOptionReloadsTheLibrary) {
         std::vector<std::string> commands;
         std::vector<std::string> output; // before the next "readyok"
         std::string folder = "";         // the engine's working folder, if not the test's
+        std::string binary = engine_binary();
     };
+    const std::string copies = temp_path("egbb-program");
+    const std::string moved = engine_beside_a_library(copies);
     const std::string long_path = "/" + std::string(300, 'x') + "/";
     const std::string unslashed = egbb_dir.substr(0, egbb_dir.size() - 1);
     const row rows[] = {
@@ -63,6 +85,10 @@ TEST(BitbaseProtocol, SetoptionOfEitherOptionReloadsTheLibrary) {
         {"relative: from the working folder", {set_path("recording")}, {recorded_load("recording/", 16 * MB)},
          fake_dir},
         {"relative, but not there", {set_path("recording")}, {warning}, egbb_dir},
+        {"empty, with another library beside the program", {set_path("")}, {recorded_load("./", 16 * MB)},
+         recording_dir, moved},
+        {"relative, with another library beside the program", {set_path("recording")},
+         {recorded_load("recording/", 16 * MB)}, fake_dir, moved},
         {"cache with the default folder", {set_cache("32")}, {warning}},
         {"library without load_egbb_5men", {set_path(fake_dir + "missing_load/")}, {warning}},
         {"library without probe_egbb_5men", {set_path(fake_dir + "missing_probe/")}, {warning}},
@@ -85,7 +111,7 @@ TEST(BitbaseProtocol, SetoptionOfEitherOptionReloadsTheLibrary) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        engine_process engine(engine_binary(), {}, r.folder);
+        engine_process engine(r.binary, {}, r.folder);
         engine.sync(); // start-up lines
         for (const std::string& command : r.commands) engine.send(command);
         EXPECT_EQ(engine.sync(), r.output);
@@ -93,4 +119,5 @@ TEST(BitbaseProtocol, SetoptionOfEitherOptionReloadsTheLibrary) {
         EXPECT_EQ(engine.wait_exit(10000), 0);
         EXPECT_EQ(engine.error_text(), "");
     }
+    std::filesystem::remove_all(copies);
 }

@@ -15,10 +15,17 @@ void* platform_library_open(const char* file) {
     size_t length = strlen(file);
     if (length >= sizeof name) return nullptr;
     for (size_t i = 0; i <= length; i++) name[i] = file[i] == '/' ? '\\' : file[i];
+    // The loader looks for a relative name, even ".\\egbbdll.dll", along its
+    // search order, which starts at the program's folder: a relative path is
+    // made full from the working folder first. Loaded with the altered search
+    // path, the library's own DLLs are found beside it.
+    char full[name_size];
+    DWORD full_length = GetFullPathNameA(name, sizeof full, full, nullptr);
+    if (full_length == 0 || full_length >= sizeof full) return nullptr;
     // No message box when the file is missing or not a library: the engine
     // runs without a window and only reports that the library did not load.
     UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE library = LoadLibraryA(name);
+    HMODULE library = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     SetErrorMode(old_mode);
     return reinterpret_cast<void*>(library);
 }
