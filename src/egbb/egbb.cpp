@@ -6,6 +6,7 @@
 #include "platform/library.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 const char* const bitbase_default_path = "c:/egbb/";
@@ -111,6 +112,16 @@ bool value_after(board_rec& board, int move, int* value) {
     return found;
 }
 
+bool is_table_mate(int value) { return value > EGBB_MATE_FLOOR || value < -EGBB_MATE_FLOOR; }
+
+// True when a move keeps to the mate: value is the table value of the position
+// for its side to move, after that side's value of the position the move
+// reaches; the same side mates there, and sooner. Only a mate distance can say
+// so, so wins without one (Syzygy's) are never followed.
+bool keeps_to_mate(int value, int after) {
+    return is_table_mate(after) && (after > 0) == (value > 0) && std::abs(after) > std::abs(value);
+}
+
 } // namespace
 
 int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity) {
@@ -123,7 +134,7 @@ int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity) {
         make_move(board, line[i], undo);
     }
     int value = 0;
-    if (!bitbases_probe(board, &value) || value == 0) return length;
+    if (!bitbases_probe(board, &value) || !is_table_mate(value)) return length;
     while (length < capacity - 1) {
         move_list legal;
         generate_legal(legal, board);
@@ -135,11 +146,13 @@ int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity) {
                 best_value = v;
             }
         }
-        if (best_move == 0) break; // mate reached, or a position without tables
+        // No move: the mate is reached, or the tables do not know the positions.
+        if (best_move == 0 || !keeps_to_mate(value, best_value)) break;
         line[length++] = static_cast<uint16_t>(best_move);
         line[length] = 0;
         undo_rec undo;
         make_move(board, best_move, undo);
+        value = -best_value;
     }
     return length;
 }

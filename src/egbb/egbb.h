@@ -41,10 +41,12 @@ bool bitbases_load(const char* path, int cache_bytes);
 bool bitbases_probe(const board_rec& board, int* value);
 
 // For display: plays the 0-terminated line on board (a scratch copy of its
-// first position, left at the end of the line) and, when the tables decide the
-// last position as a win or a loss, extends the line to the mate, at each step
-// with the move whose position has the best table value for the side that
-// plays it (the first such move in generation order). The line holds capacity
-// entries with its 0; a line with a null move is left as it is. Returns the
-// new number of moves. Any thread, on its own board and line.
+// first position, left at the end of the line) and, when the tables give the
+// last position a mate (a value with its distance), extends the line to the
+// mate, at each step with the move whose position has the best table value for
+// the side that plays it (the first such move in generation order), as long as
+// that value is the same side's mate and nearer. A win without a mate distance
+// is not followed. The line holds capacity entries with its 0; a line with a
+// null move is left as it is. Returns the new number of moves. Any thread, on
+// its own board and line.
 int bitbases_extend_line(board_rec& board, uint16_t* line, int capacity);

@@ -42,6 +42,7 @@ constexpr int EGBB_PIECE_CODES = EGBB_BLACK_PAWN + 1;
 constexpr int EGBB_PAIRS = 3;
 
 constexpr int EGBB_MATE = 30000;
+constexpr int EGBB_MATE_FLOOR = 29744; // a value beyond it, or below its negation, is a mate
 constexpr int EGBB_NOT_FOUND = 99999;
 
 // The load option the engine passes. The library reads its tables on demand

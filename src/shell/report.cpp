@@ -22,8 +22,8 @@ constexpr double PERIODIC_SECONDS = 1.0;
 constexpr double CPU_LOAD_SCALE = 1000.0;
 
 platform_lock* report_lock = nullptr;
-// Where a shown mate line is followed through the bitbases; used under the lock.
-board_rec display_board;
+// Where each thread follows a shown mate line of its own through the bitbases.
+board_rec display_boards[MAX_THREADS];
 
 // The principal variation as text; a move that no longer fits ends it.
 void pv_text(const uint16_t* line, char* text) {
@@ -41,18 +41,21 @@ void pv_text(const uint16_t* line, char* text) {
     }
 }
 
-// The line's text. A node the bitbases decide ends the search's line, so a mate
-// line is followed on through the tables to the mate (for display only: the
-// search, its table and the best move see the line as it was found).
-void show_line(const line_rec& line, char* text) {
+// The text of thread t's line. A node the bitbases decide ends the search's
+// line, so a mate line is followed on through the tables to the mate (for
+// display only: the search, its table and the best move see the line as it was
+// found). Reads only the root position, which no one changes during a search,
+// and the thread's own line: no lock is needed.
+void show_line(int t, const line_rec& line, char* text) {
     if (!bitbases_loaded || mate_distance(line.value) == 0) {
         pv_text(line.line, text);
         return;
     }
     uint16_t extended[MAX_LINE_MOVES];
     memcpy(extended, line.line, sizeof extended);
-    display_board = global_board;
-    bitbases_extend_line(display_board, extended, MAX_LINE_MOVES);
+    board_rec& board = display_boards[t];
+    board = global_board;
+    bitbases_extend_line(board, extended, MAX_LINE_MOVES);
     pv_text(extended, text);
 }
 
@@ -141,22 +144,26 @@ void publish_line(int t) {
     int k = slot.pv_index;
     const line_rec& line = best_lines[t][k];
     refresh_thread_stats(t);
-    platform_lock_enter(report_lock);
     // Helpers search only the first line; with several lines shown, their
     // results would repeat a move of another shown line, so only thread 0's
     // lines are shown then (the best move still considers every thread).
     bool shown = t == 0 || search_limits.last_multipv == 0;
-    if (shown && admitted(k, line)) {
-        report_line merged;
+    // Made before the lock: a mate line followed through the bitbases costs up
+    // to thousands of probes, which the other threads must not wait for.
+    report_line merged;
+    if (shown) {
         merged.mate = mate_distance(line.value);
         merged.depth = line.depth;
         merged.seldepth = slot.seldepth;
         merged.value = line.value;
         merged.time = slot.elapsed.get() * MS_PER_SECOND;
         merged.nodes = slot.node_count.get();
-        show_line(line, merged.pv);
+        show_line(t, line, merged.pv);
         merged.move = line.line[0];
         merged.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
+    }
+    platform_lock_enter(report_lock);
+    if (shown && admitted(k, line)) {
         insert_line(k, merged);
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_multipv)) print_lines(line.kind);
     }

@@ -38,10 +38,10 @@ int table_value(const board_rec& board) {
     return value;
 }
 
-std::vector<std::string> search(const std::string& fen, const std::string& go) {
+std::vector<std::string> search(const std::string& fen, const std::string& go, int threads = 1) {
     engine_process engine;
     engine.send("setoption name OwnBook value false");
-    engine.send("setoption name Number of Threads value 1");
+    engine.send("setoption name Number of Threads value " + std::to_string(threads));
     engine.send("setoption name Bitbases Path value " + engine_egbb_dir());
     engine.sync();
     engine.send("position fen " + fen);
@@ -132,6 +132,27 @@ TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
         EXPECT_EQ(ply + 1, plies) << fen;
         EXPECT_EQ(split_words(lines.back())[1], pv[1]) << fen;
     }
+}
+
+// Every thread follows the mate lines it shows through the tables on its own,
+// outside the report's lock (and under ThreadSanitizer in the threaded tests).
+TEST_F(BitbaseSearch, ConcurrentMateLinesOfFourThreadsAreWhole) {
+    const char* fen = "8/8/8/4k3/8/8/8/KQ6 w - - 0 1";
+    static board_rec board;
+    std::vector<std::string> lines = search(fen, "go depth 12", 4);
+    ASSERT_FALSE(lines.empty());
+    int mate_lines = 0;
+    for (const std::string& line : lines) {
+        std::vector<std::string> words = split_words(line);
+        auto mate = std::find(words.begin(), words.end(), "mate");
+        if (words.size() < 2 || words[1] != "multipv" || mate == words.end()) continue;
+        mate_lines++;
+        int n = std::stoi(mate[1]);
+        bool mated = false;
+        EXPECT_EQ(play_line(board, fen, words, &mated), 2 * n - 1) << line;
+        EXPECT_TRUE(mated) << line;
+    }
+    EXPECT_GT(mate_lines, 0);
 }
 
 TEST_F(BitbaseSearch, DrawnPawnEndingScoresZero) {

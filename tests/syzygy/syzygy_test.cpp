@@ -9,6 +9,7 @@
 // own scope. This binary must not link Gaviota's library itself: Gaviota and
 // Fathom both export a tb_init, and the one in the program would win.
 #include "board_support.h"
+#include "core/records.h"
 #include "egbb/egbb.h"
 #include "egbb/egbbdll.h"
 #include "platform/library.h"
@@ -206,6 +207,37 @@ std::string args_text(const probe_args& a) {
 }
 
 } // namespace
+
+// For display a mate line is followed through the tables only while they give
+// a mate, one ply nearer at each step. Syzygy's values are wins without a mate
+// distance: with the win/draw/loss files alone all wins are equal, and
+// following the best of them shuffled the men for the whole line.
+TEST_F(Syzygy, OnlyAMateIsFollowedThroughTheTables) {
+    static board_rec board;
+    const char* const krk = "8/8/8/4k3/8/8/8/KR6 w - - 0 1";
+    table_folder wdl_only({".rtbw"});
+    fs::create_symlink(syzygy_library, wdl_only.path / EGBB_LIBRARY_FILE);
+    struct row {
+        const char* what;
+        std::string folder;
+        bool to_mate;
+    };
+    const row rows[] = {
+        {"Gaviota: the mate", gaviota_dir, true},
+        {"Syzygy", syzygy_dir, false},
+        {"Syzygy, win/draw/loss files only", wdl_only.text(), false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(bitbases_load(r.folder.c_str(), CACHE_BYTES));
+        fen_board(krk, board);
+        int value = 0;
+        ASSERT_TRUE(bitbases_probe(board, &value));
+        uint16_t line[MAX_LINE_MOVES] = {};
+        EXPECT_EQ(bitbases_extend_line(board, line, MAX_LINE_MOVES), r.to_mate ? MATE - value : 0);
+        EXPECT_EQ(is_checkmated(board), r.to_mate);
+    }
+}
 
 // Syzygy's win/draw/loss files against the Gaviota library over every three-men
 // position: the same positions have answers (the others are illegal), a mate
