@@ -1,7 +1,10 @@
 # Ostra: `make run` builds the Release engine and starts it; `make test` builds
 # and runs every test on the Release build and on a sanitizer build.
+# The Release build is profile-guided and link-time optimised (scripts/release-build);
+# `make build NATIVE=1` also tunes it for this machine's processor (not portable).
 
 JOBS      ?= $(shell nproc)
+NATIVE    ?= 0
 PACKAGES  := cmake g++ make libgtest-dev libgaviotatb-dev gaviotatb
 CMAKE_CFG := cmake -S . -Wno-dev
 
@@ -17,8 +20,7 @@ deps:
 	@scripts/ensure-packages $(PACKAGES)
 
 build: deps
-	@$(CMAKE_CFG) -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build -j $(JOBS)
+	@scripts/release-build build $(JOBS) $(NATIVE)
 
 build-san: deps
 	@$(CMAKE_CFG) -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=address >/dev/null
@@ -76,4 +78,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	@rm -rf build build-san build-tsan build-fuzz
+	@rm -rf build build-pgo build-san build-tsan build-fuzz

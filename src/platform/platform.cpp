@@ -8,6 +8,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// The profiling runtime of an instrumented build writes its data at exit, which
+// _exit skips: platform_exit asks for it first. The function exists (empty) in
+// every build, so that platform_exit looks the same to the profile.
+#ifdef OSTRA_PROFILE_GENERATE
+extern "C" void __gcov_dump() noexcept;
+__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept { __gcov_dump(); }
+#else
+__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept {}
+#endif
+
 namespace {
 
 constexpr int input_buffer_size = 65536;
@@ -97,7 +107,10 @@ void platform_write_err(const char* text, size_t length) { write_all(2, text, le
 
 const char* platform_error_text() { return strerror(errno); }
 
-void platform_exit(int status) { _exit(status); }
+void platform_exit(int status) {
+    write_profile();
+    _exit(status);
+}
 
 uint64_t platform_now_ms() {
     struct timespec t;
