@@ -65,8 +65,12 @@ fuzz: fuzz-build build-san
 	@scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Speed figures of the Release build: perft suite, and the search benchmark with
-# 1, 2, 4 and 8 threads (as many as there are cores).
+# 1, 2, 4 and 8 threads (as many as there are cores); then the engine's nodes per
+# second beside two other engines' (../shared/tools/speed).
+BENCH_PACKAGES := glaurung ethereal-chess
+
 bench: build
+	@scripts/ensure-packages $(BENCH_PACKAGES)
 	@scripts/bench build
 
 # The tests that run several threads at once (label "threads"), under TSan.
