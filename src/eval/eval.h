@@ -8,7 +8,16 @@
 //
 // evaluate never changes the board and writes only into the calling thread's
 // material and pawn tables, so threads evaluate without locks. Callers: the
-// searches (evaluate), the developer tool (evaluate_traced).
+// searches (evaluate_cached), the tests (evaluate), the developer tool
+// (evaluate_traced).
+//
+// The searches evaluate many positions more than once (re-searches, and the
+// quiescence search has no table), so each thread keeps the results of its
+// current search by position key: the value before the expensive terms (what
+// the lazy exit returns) and the full value, whichever were computed. A hit
+// answers exactly what evaluate would: the lazy test is made again with the
+// new window, and the material and pawn tables are probed as evaluate probes
+// them, so that they hold what they would hold without the cache.
 #pragma once
 
 #include "board/board.h"
@@ -36,6 +45,11 @@ inline int apply_win_scale(int v, const int win_scale[2]) {
 // Never changes the board; alpha and beta are used only by the lazy exit. The
 // thread's material and pawn tables must be allocated.
 int evaluate(board_rec& board, int alpha, int beta, int thread);
+// evaluate through the thread's cache; the cache must have been cleared since
+// the weights last changed (eval_cache_clear at the start of every search).
+int evaluate_cached(board_rec& board, int alpha, int beta, int thread);
+// Forgets every result in the thread's cache.
+void eval_cache_clear(int thread);
 
 // The terms of the breakdown, in the order the evaluation adds them.
 enum eval_term {

@@ -4,6 +4,7 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "eval/eval.h"
 #include "search/classify.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -227,6 +228,7 @@ void run_thread_search(int thread) {
         board = global_board;
         thread_timer_start(thread);
         history_clear(thread);
+        eval_cache_clear(thread);
         load_search_settings(thread);
         rank_root_moves(list, board, thread);
         if (thread == 0) main_thread_iterations(list, board);

@@ -120,14 +120,14 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
     find_checkers(board, checkers);
     const bool in_check = checkers.count > 0;
     const int effective_depth = in_check ? depth + 1 : depth;
-    if (height >= MAX_HEIGHT) return evaluate(board, alpha, beta, thread);
+    if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, thread);
 
     const search_settings_rec& settings = search_settings[thread];
     int best = SCORE_UNSET;
     int opt = SCORE_LIMIT;
     if (!in_check) {
         if (bare_king_stalemated(board)) return DRAW_VALUE;
-        int e = evaluate(board, alpha, beta, thread);
+        int e = evaluate_cached(board, alpha, beta, thread);
         best = e;
         if (e > alpha) {
             alpha = e;

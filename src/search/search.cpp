@@ -119,7 +119,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     int table_move = slot.found ? slot.move : 0;
     if (is_scout(kind) && table_cutoff(slot, depth, alpha, beta, height, &decided)) return decided;
 
-    if (height >= MAX_HEIGHT) return evaluate(board, alpha, beta, thread);
+    if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, thread);
 
     const int old_alpha = alpha;
     attack_rec checkers;
@@ -134,7 +134,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     bool null_tried = false;
     if (settings.null_move_enabled && depth >= NULL_MOVE_MIN_DEPTH && is_scout(kind) && !in_check &&
         beta >= -MATE_FLOOR && beta <= MATE_FLOOR && board.piece_count[me] >= 2 &&
-        (!settings.null_move_fail_high_only || depth <= r + 1 || evaluate(board, alpha, beta, thread) >= beta)) {
+        (!settings.null_move_fail_high_only || depth <= r + 1 || evaluate_cached(board, alpha, beta, thread) >= beta)) {
         null_tried = true;
         make_null_move(board, undo);
         tt_prefetch(board.key);
@@ -163,7 +163,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     // Razoring, where the null move cannot look.
     if (!null_tried && (!settings.null_move_enabled || depth < NULL_MOVE_MIN_DEPTH) && is_scout(kind) &&
         depth <= RAZOR_MAX_DEPTH) {
-        int e = evaluate(board, alpha, beta, thread);
+        int e = evaluate_cached(board, alpha, beta, thread);
         if (e < beta - RAZOR_MARGIN) {
             int q = quiesce(board, alpha, beta, 0, height, line, thread);
             if (q < beta) return q;
@@ -216,7 +216,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
                     continue;
                 if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH && !move_is_tactical(board, m) &&
                     !passer) {
-                    if (opt == SCORE_LIMIT) opt = evaluate(board, alpha, beta, thread) + futility_margin(settings, depth);
+                    if (opt == SCORE_LIMIT) opt = evaluate_cached(board, alpha, beta, thread) + futility_margin(settings, depth);
                     if (opt <= alpha) {
                         if (opt > best) {
                             best = opt;
