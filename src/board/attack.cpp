@@ -100,14 +100,14 @@ void exchange_hidden(exchange_side sides[2], const board_rec& board, int from, i
     if (code & slider_flags(step)) exchange_insert(sides[is_colour(code, WHITE) ? WHITE : BLACK], board, sq);
 }
 
-// The knights, bishops, rooks and queens of colour that attack the square of index.
-bits_t piece_attackers(const board_rec& board, int index, int colour) {
+// The knights, bishops, rooks and queens of colour that attack the square of
+// index when the men of occupied stand on the board.
+bits_t piece_attackers(const board_rec& board, int index, int colour, bits_t occupied) {
     bits_t set = knight_bits[index] & board.kind_bits[KIND_KNIGHT + colour];
     // Most sliders share no line with the square: the rays are looked at only for those that do.
     bits_t diagonal = diagonal_sliders(board, colour) & bishop_lines[index];
     bits_t orthogonal = orthogonal_sliders(board, colour) & rook_lines[index];
     if ((diagonal | orthogonal) == 0) return set;
-    bits_t occupied = board_occupied(board);
     if (diagonal) set |= diagonal & bishop_attacks(index, occupied);
     if (orthogonal) set |= orthogonal & rook_attacks(index, occupied);
     return set;
@@ -115,7 +115,8 @@ bits_t piece_attackers(const board_rec& board, int index, int colour) {
 
 void exchange_attackers(exchange_side& side, const board_rec& board, int target, int colour) {
     int index = to_index(target);
-    bits_t attackers = piece_attackers(board, index, colour) | (king_bits[index] & board.kind_bits[KIND_KING + colour]);
+    bits_t attackers = piece_attackers(board, index, colour, board_occupied(board)) |
+                       (king_bits[index] & board.kind_bits[KIND_KING + colour]);
     // In list order, which decides among men of one code; done once every attacker is in.
     for (const int* s = board.piece_list[colour]; attackers; s++) {
         bits_t bit = square_bit(to_index(*s));
@@ -192,7 +193,7 @@ bool square_attacked_by(const board_rec& board, int square, int colour) {
     if (board.square[behind + 1] == pawn || board.square[behind - 1] == pawn) return true;
     int index = to_index(square);
     if (king_bits[index] & board.kind_bits[KIND_KING + colour]) return true;
-    return piece_attackers(board, index, colour) != 0;
+    return piece_attackers(board, index, colour, board_occupied(board)) != 0;
 }
 
 void find_checkers(const board_rec& board, attack_rec& checkers) {
@@ -206,7 +207,7 @@ void find_checkers(const board_rec& board, attack_rec& checkers) {
             checkers.inc[n++] = 0;
         }
     // Mostly there is no checking piece: then the list is not walked.
-    bits_t pieces = piece_attackers(board, to_index(king), opp);
+    bits_t pieces = piece_attackers(board, to_index(king), opp, board_occupied(board));
     for (const int* s = board.piece_list[opp] + 1; pieces && *s; s++) {
         int code = board.square[*s];
         if (!(attack_flags(king - *s) & code)) continue;
@@ -246,16 +247,23 @@ int exchange_eval(int move, const board_rec& board) {
     int kind = move_kind(move);
     int on_target = kind == MOVE_PROMOTION ? piece_value[promote_code(move)]
                                            : piece_value[board.square[from]];
+    int captured = piece_value[board.square[to]];
+    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
+    if (kind == MOVE_EN_PASSANT) captured += PAWN_VALUE;
+
+    // Mostly no man of opp can answer on to, not even one that the move uncovers:
+    // then the move simply wins what it takes.
+    bits_t after = board_occupied(board) ^ square_bit(move_from_index(move));
+    if (kind == MOVE_EN_PASSANT) after ^= square_bit(to_index(to ^ STEP_UP));
+    int to64 = move_to_index(move), behind = to - pawn_push[opp];
+    if (board.square[behind + 1] != pawn_code[opp] && board.square[behind - 1] != pawn_code[opp] &&
+        (king_bits[to64] & board.kind_bits[KIND_KING + opp]) == 0 && piece_attackers(board, to64, opp, after) == 0)
+        return captured;
+
     exchange_side sides[2];
     sides[WHITE].count = sides[BLACK].count = 0;
     exchange_hidden(sides, board, from, to);
-
-    int captured = piece_value[board.square[to]];
-    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
-    if (kind == MOVE_EN_PASSANT) {
-        captured += PAWN_VALUE;
-        exchange_hidden(sides, board, to ^ STEP_UP, to);
-    }
+    if (kind == MOVE_EN_PASSANT) exchange_hidden(sides, board, to ^ STEP_UP, to);
 
     exchange_attackers(sides[opp], board, to, opp);
     if (sides[opp].count == 0) return captured;

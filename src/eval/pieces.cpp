@@ -63,27 +63,30 @@ struct side_view {
     int relative(int sq) const { return relative_row(square_row(sq), me); }
 };
 
-void score_knight(const side_view& v, int sq, side_activity& a) {
-    int mob = bits_count(knight_bits[to_index(sq)] & v.not_own) - KNIGHT_BASE;
+// Each piece by its 64-index.
+void score_knight(const side_view& v, int index, side_activity& a) {
+    int sq = to_square(index);
+    int mob = bits_count(knight_bits[index] & v.not_own) - KNIGHT_BASE;
     a.op += KNIGHT_STEP_VALUE * mob;
     a.eg += KNIGHT_STEP_VALUE * mob;
     int behind = sq - pawn_push[v.me];
     int own_pawn = pawn_code[v.me];
-    int outpost = outpost_value[v.me][to_index(sq)];
+    int outpost = outpost_value[v.me][index];
     if (v.board.square[behind - 1] == own_pawn) a.op += outpost;
     if (v.board.square[behind + 1] == own_pawn) a.op += outpost;
     if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
 }
 
-void score_bishop(const side_view& v, int sq, side_activity& a) {
-    int mob = bits_count(bishop_attacks(to_index(sq), v.occupied) & v.not_own) - BISHOP_BASE;
+void score_bishop(const side_view& v, int index, side_activity& a) {
+    int mob = bits_count(bishop_attacks(index, v.occupied) & v.not_own) - BISHOP_BASE;
     a.op += BISHOP_STEP_VALUE * mob;
     a.eg += BISHOP_STEP_VALUE * mob;
-    if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
+    if (v.relative(to_square(index)) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
 }
 
-void score_rook(const side_view& v, int sq, side_activity& a) {
-    int mob = bits_count(rook_attacks(to_index(sq), v.occupied) & v.not_own) - ROOK_BASE;
+void score_rook(const side_view& v, int index, side_activity& a) {
+    int sq = to_square(index);
+    int mob = bits_count(rook_attacks(index, v.occupied) & v.not_own) - ROOK_BASE;
     a.op += ROOK_STEP_OPENING * mob;
     a.eg += ROOK_STEP_ENDGAME * mob;
     int file = square_file(sq);
@@ -108,7 +111,8 @@ void score_rook(const side_view& v, int sq, side_activity& a) {
     if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(ROOK_INVASION);
 }
 
-void score_queen(const side_view& v, int sq, side_activity& a) {
+void score_queen(const side_view& v, int index, side_activity& a) {
+    int sq = to_square(index);
     int files = square_file(v.enemy_king) - square_file(sq);
     int rows = square_row(v.enemy_king) - square_row(sq);
     int closeness = QUEEN_CLOSENESS - (files < 0 ? -files : files) - (rows < 0 ? -rows : rows);
@@ -121,6 +125,7 @@ void score_queen(const side_view& v, int sq, side_activity& a) {
     if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(QUEEN_INVASION);
 }
 
+// The pieces kind by kind from the square sets: every term is a sum, so their order is free.
 side_activity score_side(const board_rec& board, const material_rec& material,
                          const pawn_rec& pawns, int me) {
     int opp = me ^ 1;
@@ -132,17 +137,11 @@ side_activity score_side(const board_rec& board, const material_rec& material,
     v.queen_attack = material.side_flags[opp] & SIDE_KING_ATTACKED;
 
     side_activity a;
-    for (const int* p = board.piece_list[me] + 1; *p != NO_SQUARE; p++) {
-        int code = board.square[*p];
-        if (is_knight(code))
-            score_knight(v, *p, a);
-        else if ((code & SLIDER_FLAGS) == SLIDER_FLAGS)
-            score_queen(v, *p, a);
-        else if (code & DIAGONAL_FLAG)
-            score_bishop(v, *p, a);
-        else
-            score_rook(v, *p, a);
-    }
+    const bits_t* kinds = board.kind_bits;
+    for (bits_t set = kinds[KIND_KNIGHT + me]; set; set &= set - 1) score_knight(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_BISHOP + me]; set; set &= set - 1) score_bishop(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_ROOK + me]; set; set &= set - 1) score_rook(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_QUEEN + me]; set; set &= set - 1) score_queen(v, bits_lowest(set), a);
     a.op += a.weight * invasion_scale[a.count];
     return a;
 }
