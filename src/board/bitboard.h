@@ -102,6 +102,15 @@ inline bits_t piece_attacks(int code, int index, bits_t occupied) {
     return set;
 }
 
+// The squares the pawns of colour attack.
+constexpr bits_t NOT_FILE_A_BITS = ~FILE_A_BITS, NOT_FILE_H_BITS = ~(FILE_A_BITS << 7);
+inline bits_t pawn_capture_targets(bits_t pawns, int colour) {
+    return colour == WHITE ? ((pawns & NOT_FILE_A_BITS) << 7) | ((pawns & NOT_FILE_H_BITS) << 9)
+                           : ((pawns & NOT_FILE_A_BITS) >> 9) | ((pawns & NOT_FILE_H_BITS) >> 7);
+}
+// A colour's seventh rank, from which its pawns promote.
+constexpr bits_t seventh_rank_bits[2] = {0x00FF000000000000ull, 0x000000000000FF00ull};
+
 // Both colours' men.
 inline bits_t board_occupied(const board_rec& board) { return board.occupied[WHITE] | board.occupied[BLACK]; }
 // A colour's men of a 12-kind index pair: bishops and queens, rooks and queens.

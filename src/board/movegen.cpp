@@ -239,8 +239,10 @@ void generate_captures(move_list& list, const board_rec& board) {
             bits_t captures = piece_attacks(code, index, occupied) & enemy;
             if (captures == 0) continue;
             for (const int* step = step_list[code]; *step; step++) {
+                // Written always, kept only when the ray holds a capture: no branch to mispredict.
                 bits_t capture = captures & ray_bits[ray_direction(*step)][index];
-                if (capture) add_index(list, bits, bits_lowest(capture));
+                list.move[list.size] = static_cast<move_t>(bits | bits_lowest(capture | square_bit(63)));
+                list.size += capture != 0;
             }
         } else {
             // Knight jumps and king steps come in step order from the lowest index up.
@@ -248,6 +250,9 @@ void generate_captures(move_list& list, const board_rec& board) {
             for (; captures; captures &= captures - 1) add_index(list, bits, bits_lowest(captures));
         }
     }
+    // Often no pawn can capture or promote: then the pawn list is not walked.
+    bits_t pawns = board.kind_bits[KIND_PAWN + me];
+    if ((pawn_capture_targets(pawns, me) & enemy) == 0 && (pawns & seventh_rank_bits[me]) == 0) return;
     int inc = pawn_push[me];
     for (const int* p = board.pawn_list[me]; *p; p++) {
         int ahead = *p + inc;

@@ -32,11 +32,29 @@ void sort_captures(move_list& list, const board_rec& board) {
     move_list_sort(list);
 }
 
+// Half the quiet moves or more have never been rewarded: they share the lowest
+// value, so the stable sort puts them last in generation order. They are set
+// aside (without a branch) and only the others are sorted.
 void sort_quiets(move_list& list, const board_rec& board, const history_rec& h) {
     if (list.size < 2) return;
-    for (int i = 0; i < list.size; i++)
-        list.value[i] = static_cast<int16_t>(h.score[history_index(board, list.move[i])] + QUIET_ORDER_OFFSET);
+    move_t unrewarded[MAX_MOVES];
+    int size = list.size, kept = 0, rest = 0;
+    for (int i = 0; i < size; i++) {
+        move_t m = list.move[i];
+        int score = h.score[history_index(board, m)];
+        list.move[kept] = m;
+        list.value[kept] = static_cast<int16_t>(score + QUIET_ORDER_OFFSET);
+        unrewarded[rest] = m;
+        kept += score != 0;
+        rest += score == 0;
+    }
+    list.size = kept;
     move_list_sort(list);
+    for (int i = 0; i < rest; i++) {
+        list.move[kept + i] = unrewarded[i];
+        list.value[kept + i] = static_cast<int16_t>(QUIET_ORDER_OFFSET);
+    }
+    list.size = size;
 }
 
 bool is_under_promotion(int move) {
