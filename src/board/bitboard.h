@@ -39,6 +39,10 @@ extern int ray_direction_table[RAY_STEP_TABLE_SIZE]; // by step of the 16x16 boa
 constexpr int KIND_PAWN = 0, KIND_KNIGHT = 2, KIND_BISHOP = 4, KIND_ROOK = 6, KIND_QUEEN = 8, KIND_KING = 10;
 
 inline bits_t square_bit(int index) { return bits_t{1} << index; }
+// The bit of a playing square of the 16x16 board, for sets that are constants.
+constexpr bits_t cell_bit(int sq) {
+    return bits_t{1} << (8 * (square_row(sq) - ROW_FIRST) + square_file(sq) - FILE_A);
+}
 inline int bits_lowest(bits_t set) { return __builtin_ctzll(set); }   // set must not be empty
 inline int bits_highest(bits_t set) { return 63 - __builtin_clzll(set); } // set must not be empty
 inline int bits_count(bits_t set) {

@@ -188,8 +188,8 @@ void board_tables_castle();   // castle_keep
 
 // ---- square tests and conversions ----
 inline bool is_playing_square(int sq) { return ((sq - 68) & ~0x77) == 0; }
-inline int square_row(int sq) { return sq >> 4; }
-inline int square_file(int sq) { return sq & 15; }
+constexpr int square_row(int sq) { return sq >> 4; }
+constexpr int square_file(int sq) { return sq & 15; }
 inline int make_square(int row, int file) { return row * 16 + file; }
 inline int to_index(int sq) { return index_of_square[sq]; }
 inline int to_square(int index) { return square_of_index[index]; }

@@ -96,7 +96,7 @@ bool run_stage(picker_rec& p, int code, int thread) {
 }
 
 // The stage's filter: true when the move is to be returned.
-bool passes(picker_rec& p, int m, int thread) {
+bool passes(picker_rec& p, int m) {
     board_rec& board = *p.board;
     switch (p.stage) {
     case STAGE_SORTED:
@@ -117,9 +117,7 @@ bool passes(picker_rec& p, int m, int thread) {
     case STAGE_QUIETS: {
         if (m == p.hash_move || m == p.first_killer || m == p.second_killer) return false;
         if (!keeps_king_safe(board, m)) return false;
-        int index = history_index(board, m);
-        const history_rec& h = histories[thread];
-        p.value = h.hits[index] * HISTORY_ONE / h.tries[index];
+        p.history_slot = history_index(board, m);
         return true;
     }
     default:
@@ -149,7 +147,7 @@ void picker_start(picker_rec& picker, board_rec& board, int hash_move, int first
     picker.stage_index = entry;
     picker.stage = STAGE_NONE;
     picker.next_index = 0;
-    picker.value = HISTORY_ONE;
+    picker.history_slot = -1;
     picker.board = &board;
     picker.list.size = 0;
     picker.bad_count = 0;
@@ -160,8 +158,8 @@ int picker_next(picker_rec& picker, int thread) {
         if (picker.stage != STAGE_NONE) {
             while (picker.next_index < picker.list.size) {
                 int m = picker.list.move[picker.next_index++];
-                picker.value = HISTORY_ONE;
-                if (passes(picker, m, thread)) return m;
+                picker.history_slot = -1;
+                if (passes(picker, m)) return m;
             }
         }
         int code = stage_sequence[picker.stage_index++];

@@ -200,8 +200,10 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     bool tactical_run = true;
     uint16_t searched[MAX_MOVES];
     const bool pv = kind == NODE_PV;
+    // Late quiet moves below this history rate are pruned near the leaves.
+    const int history_floor =
+        depth <= HISTORY_PRUNING_MAX_DEPTH && !pv ? history_limit(settings.history_threshold, depth) : 0;
     for (int m; (m = picker_next(picker, thread)) != 0;) {
-        const int hist = picker.value;
         bool child_extended = false;
         int nd = extended_depth(depth, m, board, single_reply, pv, height, capture_extended, thread, &child_extended);
         const bool extended = nd == depth;
@@ -212,8 +214,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
                 reduction_test = settings.history_pruning && !extended;
             } else if (!extended) {
                 const bool passer = pushes_passed_pawn(board, m);
-                if (hist < history_limit(settings.history_threshold, depth) && played >= depth + 1 && !passer)
-                    continue;
+                if (played >= depth + 1 && !passer && picker_history_value(picker, thread) < history_floor) continue;
                 if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH && !move_is_tactical(board, m) &&
                     !passer) {
                     if (opt == SCORE_LIMIT) opt = evaluate_cached(board, alpha, beta, thread) + futility_margin(settings, depth);
