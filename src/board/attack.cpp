@@ -94,8 +94,11 @@ void exchange_remove(exchange_side& side, int sq) {
 void exchange_hidden(exchange_side sides[2], const board_rec& board, int from, int target) {
     int step = line_step(target - from);
     if (step == 0) return;
-    int sq = from - step;
-    while (board.square[sq] == EMPTY) sq -= step;
+    // The nearest man beyond from, away from target (none: the walk would meet the border).
+    int direction = ray_direction(-step);
+    bits_t beyond = ray_bits[direction][to_index(from)] & board_occupied(board);
+    if (beyond == 0) return;
+    int sq = to_square(direction < RAY_FIRST_RAISING ? bits_highest(beyond) : bits_lowest(beyond));
     int code = board.square[sq];
     if (code & slider_flags(step)) exchange_insert(sides[is_colour(code, WHITE) ? WHITE : BLACK], board, sq);
 }
