@@ -261,6 +261,18 @@ void unmake_move(board_rec& board, int move, const undo_rec& undo) {
     assert(board_is_ok(board));
 }
 
+uint64_t move_prefetch_key(const board_rec& board, int move) {
+    int from = move_from(move), to = move_to(move);
+    int from_index = move_from_index(move), to_index64 = move_to_index(move);
+    int kind = kind_index[board.square[from]], victim = board.square[to];
+    uint64_t key = board.key ^ side_key() ^ kind_key(kind, from_index) ^ kind_key(kind, to_index64);
+    if (victim != EMPTY) key ^= kind_key(kind_index[victim], to_index64);
+    int flags = board.castle_flags & castle_keep[from] & castle_keep[to];
+    key ^= castle_key[board.castle_flags ^ flags];
+    if (board.en_passant_square != NO_SQUARE) key ^= en_passant_key(board.en_passant_square);
+    return key;
+}
+
 void make_null_move(board_rec& board, undo_rec& undo) {
     save_fields(board, undo);
     board.key_history[board.history_size++] = board.key;

@@ -5,9 +5,8 @@
 #include "eval/passed.h"
 #include "eval/pieces.h"
 #include "eval/weights.h"
-#include "shell/records.h"
 
-#include <cstdint>
+eval_cache eval_caches[MAX_THREADS];
 
 const char* const eval_term_name[TERM_COUNT] = {
     "material", "pst", "pawns", "tempo", "patterns", "pieces", "king_safety", "passed_pawns",
@@ -34,24 +33,10 @@ struct term_recorder {
 
 // What one evaluation found besides its result: the value the lazy exit tests
 // (EVAL_UNKNOWN where it does not apply) and whether the result is the full value.
-constexpr int EVAL_UNKNOWN = INT32_MIN;
 struct eval_parts {
     int lazy = EVAL_UNKNOWN;
     bool full = true;
 };
-
-// One thread's cache: direct-mapped by the low bits of the position key, the
-// whole key kept as the check.
-constexpr int EVAL_CACHE_SIZE = 16384;
-struct eval_cache_entry {
-    uint64_t key;
-    int32_t full; // EVAL_UNKNOWN until computed
-    int32_t lazy; // EVAL_UNKNOWN until computed, or where the lazy exit does not apply
-};
-struct alignas(64) eval_cache {
-    eval_cache_entry entry[EVAL_CACHE_SIZE];
-};
-eval_cache eval_caches[MAX_THREADS];
 
 int clamp_eval(int v) {
     if (v > EVAL_LIMIT) return EVAL_LIMIT;

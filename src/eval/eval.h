@@ -23,6 +23,9 @@
 #include "board/board.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "shell/records.h"
+
+#include <cstdint>
 
 // Static values stay below the mate range of the search.
 constexpr int EVAL_LIMIT = 29744;
@@ -45,6 +48,24 @@ inline int apply_win_scale(int v, const int win_scale[2]) {
 // Never changes the board; alpha and beta are used only by the lazy exit. The
 // thread's material and pawn tables must be allocated.
 int evaluate(board_rec& board, int alpha, int beta, int thread);
+// One thread's cache: direct-mapped by the low bits of the position key, the
+// whole key kept as the check.
+constexpr int EVAL_CACHE_SIZE = 16384;
+constexpr int EVAL_UNKNOWN = INT32_MIN;
+struct eval_cache_entry {
+    uint64_t key;
+    int32_t full; // EVAL_UNKNOWN until computed
+    int32_t lazy; // EVAL_UNKNOWN until computed, or where the lazy exit does not apply
+};
+struct alignas(64) eval_cache {
+    eval_cache_entry entry[EVAL_CACHE_SIZE];
+};
+extern eval_cache eval_caches[MAX_THREADS];
+
+// Starts loading the cache entry of a key into the processor's cache.
+inline void eval_cache_prefetch(uint64_t key, int thread) {
+    __builtin_prefetch(&eval_caches[thread].entry[key & (EVAL_CACHE_SIZE - 1)]);
+}
 // evaluate through the thread's cache; the cache must have been cleared since
 // the weights last changed (eval_cache_clear at the start of every search).
 int evaluate_cached(board_rec& board, int alpha, int beta, int thread);

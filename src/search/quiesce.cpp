@@ -172,6 +172,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             }
             undo_rec undo;
             make_move(board, m, undo);
+            eval_cache_prefetch(board.key, thread);
             int v = -quiesce(board, -beta, -alpha, effective_depth - 1, height + 1, child, thread);
             unmake_move(board, m, undo);
             if (v > best) {

@@ -204,6 +204,10 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     const int history_floor =
         depth <= HISTORY_PRUNING_MAX_DEPTH && !pv ? history_limit(settings.history_threshold, depth) : 0;
     for (int m; (m = picker_next(picker, thread)) != 0;) {
+        // The child's table slots load while the move is looked at.
+        uint64_t child_key = move_prefetch_key(board, m);
+        tt_prefetch(child_key);
+        eval_cache_prefetch(child_key, thread);
         bool child_extended = false;
         int nd = extended_depth(depth, m, board, single_reply, pv, height, capture_extended, thread, &child_extended);
         const bool extended = nd == depth;
