@@ -159,6 +159,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             if (stage == STAGE_Q_CAPTURES && (is_under_promotion(m) || !capture_not_losing(m, board))) continue;
             if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
             if (!is_legal(board, m)) continue;
+            eval_cache_prefetch(move_prefetch_key(board, m), thread);
             if (delta) {
                 int reach = opt + delta_gain(board, m);
                 // The exemptions (a check among them) cost more than the gain: test them last.
@@ -172,7 +173,6 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             }
             undo_rec undo;
             make_move(board, m, undo);
-            eval_cache_prefetch(board.key, thread);
             int v = -quiesce(board, -beta, -alpha, effective_depth - 1, height + 1, child, thread);
             unmake_move(board, m, undo);
             if (v > best) {
