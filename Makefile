@@ -1,7 +1,10 @@
 # Ostra: `make run` builds the Release engine and starts it; `make test` builds
 # and runs every test on the Release build and on a sanitizer build.
+# The Release build is profile-guided and link-time optimised (scripts/release-build);
+# `make build NATIVE=1` also tunes it for this machine's processor (not portable).
 
 JOBS      ?= $(shell nproc)
+NATIVE    ?= 0
 PACKAGES  := cmake g++ make libgtest-dev libgaviotatb-dev gaviotatb libfathom-dev
 CMAKE_CFG := cmake -S . -Wno-dev
 
@@ -17,8 +20,7 @@ deps:
 	@scripts/ensure-packages $(PACKAGES)
 
 build: deps
-	@$(CMAKE_CFG) -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build -j $(JOBS)
+	@scripts/release-build build $(JOBS) $(NATIVE)
 
 build-san: deps
 	@$(CMAKE_CFG) -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=address >/dev/null
@@ -78,8 +80,12 @@ fuzz: fuzz-build build-san
 	@scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Speed figures of the Release build: perft suite, and the search benchmark with
-# 1, 2, 4 and 8 threads (as many as there are cores).
+# 1, 2, 4 and 8 threads (as many as there are cores); then the engine's nodes per
+# second beside two other engines' (../shared/tools/speed).
+BENCH_PACKAGES := glaurung ethereal-chess
+
 bench: build
+	@scripts/ensure-packages $(BENCH_PACKAGES)
 	@scripts/bench build
 
 # The Windows build under Wine: its unit tests, then the protocol tests of the
@@ -129,4 +135,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	@rm -rf build build-san build-tsan build-fuzz build-win $(DIST_DIR)
+	@rm -rf build build-pgo build-san build-tsan build-fuzz build-win $(DIST_DIR)

@@ -1,5 +1,6 @@
 #include "board/attack.h"
 
+#include "board/bitboard.h"
 #include "board/move.h"
 
 #include <initializer_list>
@@ -93,19 +94,40 @@ void exchange_remove(exchange_side& side, int sq) {
 void exchange_hidden(exchange_side sides[2], const board_rec& board, int from, int target) {
     int step = line_step(target - from);
     if (step == 0) return;
-    int sq = from - step;
-    while (board.square[sq] == EMPTY) sq -= step;
+    // The nearest man beyond from, away from target (none: the walk would meet the border).
+    int direction = ray_direction(-step);
+    bits_t beyond = ray_bits[direction][to_index(from)] & board_occupied(board);
+    if (beyond == 0) return;
+    int sq = to_square(direction < RAY_FIRST_RAISING ? bits_highest(beyond) : bits_lowest(beyond));
     int code = board.square[sq];
     if (code & slider_flags(step)) exchange_insert(sides[is_colour(code, WHITE) ? WHITE : BLACK], board, sq);
 }
 
-inline bool reaches(const board_rec& board, int from, int target) {
-    return attacks_over_empty(board, board.square[from], from, target);
+// The knights, bishops, rooks and queens of colour that attack the square of
+// index when the men of occupied stand on the board.
+bits_t piece_attackers(const board_rec& board, int index, int colour, bits_t occupied) {
+    bits_t set = knight_bits[index] & board.kind_bits[KIND_KNIGHT + colour];
+    // Most sliders share no line with the square: the rays are looked at only for those that do.
+    bits_t diagonal = diagonal_sliders(board, colour) & bishop_lines[index];
+    bits_t orthogonal = orthogonal_sliders(board, colour) & rook_lines[index];
+    if ((diagonal | orthogonal) == 0) return set;
+    if (diagonal) set |= diagonal & bishop_attacks(index, occupied);
+    if (orthogonal) set |= orthogonal & rook_attacks(index, occupied);
+    return set;
 }
 
 void exchange_attackers(exchange_side& side, const board_rec& board, int target, int colour) {
-    for (const int* s = board.piece_list[colour]; *s; s++)
-        if (reaches(board, *s, target)) exchange_insert(side, board, *s);
+    int index = to_index(target);
+    bits_t attackers = piece_attackers(board, index, colour, board_occupied(board)) |
+                       (king_bits[index] & board.kind_bits[KIND_KING + colour]);
+    // In list order, which decides among men of one code; done once every attacker is in.
+    for (const int* s = board.piece_list[colour]; attackers; s++) {
+        bits_t bit = square_bit(to_index(*s));
+        if (attackers & bit) {
+            exchange_insert(side, board, *s);
+            attackers ^= bit;
+        }
+    }
     int behind = target - pawn_push[colour];
     for (int sq : {behind + 1, behind - 1})
         if (board.square[sq] == pawn_code[colour]) exchange_insert(side, board, sq);
@@ -172,9 +194,9 @@ bool square_attacked_by(const board_rec& board, int square, int colour) {
     int behind = square - pawn_push[colour];
     int pawn = pawn_code[colour];
     if (board.square[behind + 1] == pawn || board.square[behind - 1] == pawn) return true;
-    for (const int* s = board.piece_list[colour]; *s; s++)
-        if (reaches(board, *s, square)) return true;
-    return false;
+    int index = to_index(square);
+    if (king_bits[index] & board.kind_bits[KIND_KING + colour]) return true;
+    return piece_attackers(board, index, colour, board_occupied(board)) != 0;
 }
 
 void find_checkers(const board_rec& board, attack_rec& checkers) {
@@ -187,7 +209,9 @@ void find_checkers(const board_rec& board, attack_rec& checkers) {
             checkers.square[n] = sq;
             checkers.inc[n++] = 0;
         }
-    for (const int* s = board.piece_list[opp] + 1; *s; s++) {
+    // Mostly there is no checking piece: then the list is not walked.
+    bits_t pieces = piece_attackers(board, to_index(king), opp, board_occupied(board));
+    for (const int* s = board.piece_list[opp] + 1; pieces && *s; s++) {
         int code = board.square[*s];
         if (!(attack_flags(king - *s) & code)) continue;
         if (code & SLIDER_FLAGS) {
@@ -226,16 +250,23 @@ int exchange_eval(int move, const board_rec& board) {
     int kind = move_kind(move);
     int on_target = kind == MOVE_PROMOTION ? piece_value[promote_code(move)]
                                            : piece_value[board.square[from]];
+    int captured = piece_value[board.square[to]];
+    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
+    if (kind == MOVE_EN_PASSANT) captured += PAWN_VALUE;
+
+    // Mostly no man of opp can answer on to, not even one that the move uncovers:
+    // then the move simply wins what it takes.
+    bits_t after = board_occupied(board) ^ square_bit(move_from_index(move));
+    if (kind == MOVE_EN_PASSANT) after ^= square_bit(to_index(to ^ STEP_UP));
+    int to64 = move_to_index(move), behind = to - pawn_push[opp];
+    if (board.square[behind + 1] != pawn_code[opp] && board.square[behind - 1] != pawn_code[opp] &&
+        (king_bits[to64] & board.kind_bits[KIND_KING + opp]) == 0 && piece_attackers(board, to64, opp, after) == 0)
+        return captured;
+
     exchange_side sides[2];
     sides[WHITE].count = sides[BLACK].count = 0;
     exchange_hidden(sides, board, from, to);
-
-    int captured = piece_value[board.square[to]];
-    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
-    if (kind == MOVE_EN_PASSANT) {
-        captured += PAWN_VALUE;
-        exchange_hidden(sides, board, to ^ STEP_UP, to);
-    }
+    if (kind == MOVE_EN_PASSANT) exchange_hidden(sides, board, to ^ STEP_UP, to);
 
     exchange_attackers(sides[opp], board, to, opp);
     if (sides[opp].count == 0) return captured;

@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include "board/attack.h"
+#include "board/bitboard.h"
 #include "board/keys.h"
 
 #include <cstdlib>
@@ -157,6 +158,7 @@ void static_tables_build() {
     board_tables_values();
     board_tables_distance();
     attack_tables_build();
+    bitboard_tables_build();
     board_tables_castle();
     keys_build_castle();
 }

@@ -12,7 +12,7 @@
 //
 // board_rec is a plain record without pointers, copied whole by the search
 // threads. Between operations its derived fields (lists, counts, pawn bits,
-// material, piece-square sums, keys) always equal a computation from scratch, the
+// material, piece-square sums, keys, square sets) always equal a computation from scratch, the
 // king is the first entry of its colour's piece list, and list order is fixed by
 // the set-up scan and the make/unmake rules (move generation order follows it).
 // The static tables are built once at start-up by board_tables_* in the order of
@@ -111,6 +111,8 @@ constexpr int KEY_HISTORY_SIZE = 4096;
 
 // ---- the position record ----
 struct board_rec {
+    uint64_t occupied[2];         // 64-index square sets of each colour's men (board/bitboard.h)
+    uint64_t kind_bits[KIND_COUNT]; // 64-index square sets of the men of each 12-kind index
     int material[2];              // piece values per colour, king excluded
     int square[BOARD_CELLS];      // piece code of every cell
     int list_index[BOARD_CELLS];  // index of the man in its list, -1 elsewhere
@@ -175,7 +177,8 @@ extern int set8_popcount[256];
 extern int set8_mirror[256];
 
 // Start-up builders, called in this order by static_tables_build, with the attack
-// tables (attack.h) after the distance table and the castle keys (keys.h) last.
+// tables (attack.h) and the square-set tables (bitboard.h) after the distance
+// table and the castle keys (keys.h) last.
 void board_tables_squares();  // index_of_square, promotion_row
 void board_tables_pieces();   // kind_index, type_index, step_list
 void board_tables_bits();     // set8_*
@@ -185,8 +188,8 @@ void board_tables_castle();   // castle_keep
 
 // ---- square tests and conversions ----
 inline bool is_playing_square(int sq) { return ((sq - 68) & ~0x77) == 0; }
-inline int square_row(int sq) { return sq >> 4; }
-inline int square_file(int sq) { return sq & 15; }
+constexpr int square_row(int sq) { return sq >> 4; }
+constexpr int square_file(int sq) { return sq & 15; }
 inline int make_square(int row, int file) { return row * 16 + file; }
 inline int to_index(int sq) { return index_of_square[sq]; }
 inline int to_square(int index) { return square_of_index[index]; }

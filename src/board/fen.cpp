@@ -1,6 +1,7 @@
 #include "board/fen.h"
 
 #include "board/attack.h"
+#include "board/bitboard.h"
 #include "board/keys.h"
 #include "core/services.h"
 #include "eval/weights.h"
@@ -174,6 +175,7 @@ void board_init_list(board_rec& board) {
     for (int& count : board.kind_count) count = 0;
     init_colour(board, WHITE);
     init_colour(board, BLACK);
+    bitboard_compute(board, board.occupied, board.kind_bits);
     board.capture_square = 0;
     board.last_moved_piece = 0;
     board_refresh_pst(board);

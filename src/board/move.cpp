@@ -1,5 +1,6 @@
 #include "board/move.h"
 
+#include "board/bitboard.h"
 #include "board/keys.h"
 #include "eval/weights.h"
 
@@ -42,14 +43,21 @@ inline void list_insert(board_rec& board, int* list, int& count, int index, int 
     list[++count] = NO_SQUARE;
 }
 
-// Moves the man on from to the empty cell to; it keeps its list index. Keys and
-// sums are the caller's business.
-inline void shift_man(board_rec& board, int colour, int code, int from, int to) {
+// A man of colour and 12-kind index enters or leaves the squares of change.
+inline void toggle_sets(board_rec& board, int colour, int kind, uint64_t change) {
+    board.occupied[colour] ^= change;
+    board.kind_bits[kind] ^= change;
+}
+
+// Moves the man on from to the empty cell to (64-indexes from_index, to_index64);
+// it keeps its list index. Keys and sums are the caller's business.
+inline void shift_man(board_rec& board, int colour, int code, int from, int to, int from_index, int to_index64) {
     int index = board.list_index[from];
     board.square[from] = EMPTY;
     board.square[to] = code;
     board.list_index[from] = -1;
     board.list_index[to] = index;
+    toggle_sets(board, colour, kind_index[code], square_bit(from_index) | square_bit(to_index64));
     if (is_pawn(code)) {
         board.pawn_list[colour][index] = to;
         toggle_pawn_bit(board, colour, from);
@@ -74,6 +82,7 @@ void capture_man(board_rec& board, undo_rec& undo, int colour, int sq, uint64_t&
     undo.capture_piece = code;
     undo.capture_index = board.list_index[sq];
     board.square[sq] = EMPTY;
+    toggle_sets(board, colour, kind, square_bit(index));
     if (is_pawn(code)) {
         list_remove(board, board.pawn_list[colour], board.pawn_count[colour], undo.capture_index);
         toggle_pawn_bit(board, colour, sq);
@@ -102,6 +111,7 @@ void promote(board_rec& board, undo_rec& undo, int move, int me, uint64_t& key) 
     toggle_pawn_bit(board, me, from);
     board.square[from] = EMPTY;
     board.list_index[from] = -1;
+    toggle_sets(board, me, pawn_kind, square_bit(from_index));
     board.piece_total--;
     board.kind_count[pawn_kind]--;
     board.material[me] -= PAWN_VALUE;
@@ -113,6 +123,7 @@ void promote(board_rec& board, undo_rec& undo, int move, int me, uint64_t& key) 
 
     int code = promote_code(move), kind = kind_index[code];
     board.square[to] = code;
+    toggle_sets(board, me, kind, square_bit(to_index64));
     int* list = board.piece_list[me];
     int at = board.piece_count[me];
     while (board.square[list[at - 1]] < code) at--; // the king always stops the walk
@@ -132,7 +143,7 @@ void promote(board_rec& board, undo_rec& undo, int move, int me, uint64_t& key) 
 inline void move_man(board_rec& board, int colour, int code, int from, int to, int from_index,
                      int to_index64, uint64_t& key) {
     int kind = kind_index[code];
-    shift_man(board, colour, code, from, to);
+    shift_man(board, colour, code, from, to, from_index, to_index64);
     board.pst_opening += pst_open(kind, to_index64) - pst_open(kind, from_index);
     board.pst_endgame += pst_end(kind, to_index64) - pst_end(kind, from_index);
     uint64_t change = kind_key(kind, from_index) ^ kind_key(kind, to_index64);
@@ -210,28 +221,32 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
 void unmake_move(board_rec& board, int move, const undo_rec& undo) {
     int from = move_from(move), to = move_to(move), kind = move_kind(move);
     int me = undo.saved_turn;
+    int from_index = move_from_index(move), to_index64 = move_to_index(move);
     if (kind == MOVE_CASTLE) {
         int rook_from, rook_to;
         castle_rook_squares(to, rook_from, rook_to);
-        shift_man(board, me, board.square[rook_to], rook_to, rook_from);
+        shift_man(board, me, board.square[rook_to], rook_to, rook_from, to_index(rook_to), to_index(rook_from));
     }
     if (kind == MOVE_PROMOTION) {
         int code = board.square[to];
         list_remove(board, board.piece_list[me], board.piece_count[me], board.list_index[to]);
         board.square[to] = EMPTY;
         board.list_index[to] = -1;
+        toggle_sets(board, me, kind_index[code], square_bit(to_index64));
         board.kind_count[kind_index[code]]--;
         board.material[me] -= piece_value[code] - PAWN_VALUE;
         board.square[from] = pawn_code[me];
         list_insert(board, board.pawn_list[me], board.pawn_count[me], undo.pawn_index, from);
         toggle_pawn_bit(board, me, from);
+        toggle_sets(board, me, kind_index[pawn_code[me]], square_bit(from_index));
         board.kind_count[kind_index[pawn_code[me]]]++;
     } else {
-        shift_man(board, me, board.square[to], to, from);
+        shift_man(board, me, board.square[to], to, from, to_index64, from_index);
     }
     if (undo.is_capture) {
         int code = undo.capture_piece, sq = undo.capture_square, colour = me ^ 1;
         board.square[sq] = code;
+        toggle_sets(board, colour, kind_index[code], square_bit(to_index(sq)));
         if (is_pawn(code)) {
             list_insert(board, board.pawn_list[colour], board.pawn_count[colour], undo.capture_index, sq);
             toggle_pawn_bit(board, colour, sq);
@@ -244,6 +259,18 @@ void unmake_move(board_rec& board, int move, const undo_rec& undo) {
     }
     restore_fields(board, undo);
     assert(board_is_ok(board));
+}
+
+uint64_t move_prefetch_key(const board_rec& board, int move) {
+    int from = move_from(move), to = move_to(move);
+    int from_index = move_from_index(move), to_index64 = move_to_index(move);
+    int kind = kind_index[board.square[from]], victim = board.square[to];
+    uint64_t key = board.key ^ side_key() ^ kind_key(kind, from_index) ^ kind_key(kind, to_index64);
+    if (victim != EMPTY) key ^= kind_key(kind_index[victim], to_index64);
+    int flags = board.castle_flags & castle_keep[from] & castle_keep[to];
+    key ^= castle_key[board.castle_flags ^ flags];
+    if (board.en_passant_square != NO_SQUARE) key ^= en_passant_key(board.en_passant_square);
+    return key;
 }
 
 void make_null_move(board_rec& board, undo_rec& undo) {
@@ -410,6 +437,11 @@ bool board_is_ok(const board_rec& board) {
         kinds += counted[kind];
     }
     if (kinds != board.piece_total || !cells_ok(board, counted)) return false;
+    uint64_t occupied[2], kind_sets[KIND_COUNT];
+    bitboard_compute(board, occupied, kind_sets);
+    if (occupied[WHITE] != board.occupied[WHITE] || occupied[BLACK] != board.occupied[BLACK]) return false;
+    for (int kind = 0; kind < KIND_COUNT; kind++)
+        if (kind_sets[kind] != board.kind_bits[kind]) return false;
     return board.key == compute_key(board) && board.pawn_key == compute_pawn_key(board) &&
            board.material_key == compute_material_key(board);
 }

@@ -86,6 +86,13 @@ void unmake_move(board_rec& board, int move, const undo_rec& undo);
 void make_null_move(board_rec& board, undo_rec& undo);
 void unmake_null_move(board_rec& board, const undo_rec& undo);
 
+// The key make_move will give the position, for loading the child's table
+// entries early: exact for plain moves and captures, which change only the men
+// on from and to, castling rights and the en-passant square they clear (a
+// double step that allows en passant, en passant itself, promotions and
+// castling come out wrong, which only wastes the prefetch).
+uint64_t move_prefetch_key(const board_rec& board, int move);
+
 // The longest move text ("e7e8q") and its terminator.
 constexpr int MOVE_TEXT_SIZE = 6;
 

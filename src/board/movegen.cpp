@@ -1,5 +1,7 @@
 #include "board/movegen.h"
 
+#include "board/bitboard.h"
+
 #include <initializer_list>
 
 namespace {
@@ -13,6 +15,9 @@ inline int from_bits(int from) { return index_of_square[from] << 6; }
 
 inline void add(move_list& list, int bits, int to) {
     list.move[list.size++] = static_cast<move_t>(bits | index_of_square[to]);
+}
+inline void add_index(move_list& list, int bits, int to_index64) {
+    list.move[list.size++] = static_cast<move_t>(bits | to_index64);
 }
 
 // Queen first: the order the search's ties rely on.
@@ -226,16 +231,28 @@ void generate_all(move_list& list, const board_rec& board) {
 
 void generate_captures(move_list& list, const board_rec& board) {
     int me = board.turn, opp_flag = colour_flag(me ^ 1);
+    bits_t enemy = board.occupied[me ^ 1], occupied = enemy | board.occupied[me];
     for (const int* s = board.piece_list[me]; *s; s++) {
-        int code = board.square[*s], bits = from_bits(*s);
-        bool slider = (code & SLIDER_FLAGS) != 0;
-        for (const int* step = step_list[code]; *step; step++) {
-            int to = *s + *step;
-            if (slider)
-                while (board.square[to] == EMPTY) to += *step;
-            if (board.square[to] & opp_flag) add(list, bits, to);
+        int code = board.square[*s], index = to_index(*s), bits = index << 6;
+        if (code & SLIDER_FLAGS) {
+            // At most one capture per ray: emitted in step order, as the walk would.
+            bits_t captures = piece_attacks(code, index, occupied) & enemy;
+            if (captures == 0) continue;
+            for (const int* step = step_list[code]; *step; step++) {
+                // Written always, kept only when the ray holds a capture: no branch to mispredict.
+                bits_t capture = captures & ray_bits[ray_direction(*step)][index];
+                list.move[list.size] = static_cast<move_t>(bits | bits_lowest(capture | square_bit(63)));
+                list.size += capture != 0;
+            }
+        } else {
+            // Knight jumps and king steps come in step order from the lowest index up.
+            bits_t captures = (is_king(code) ? king_bits[index] : knight_bits[index]) & enemy;
+            for (; captures; captures &= captures - 1) add_index(list, bits, bits_lowest(captures));
         }
     }
+    // Often no pawn can capture or promote: then the pawn list is not walked.
+    bits_t pawns = board.kind_bits[KIND_PAWN + me];
+    if ((pawn_capture_targets(pawns, me) & enemy) == 0 && (pawns & seventh_rank_bits[me]) == 0) return;
     int inc = pawn_push[me];
     for (const int* p = board.pawn_list[me]; *p; p++) {
         int ahead = *p + inc;
@@ -302,11 +319,20 @@ void generate_quiet_checks(move_list& list, board_rec& board) {
         }
     }
 
+    bits_t occupied = board_occupied(board);
+    int king_index = to_index(king);
+    bits_t knight_checks = knight_bits[king_index];
+    bits_t diagonal_checks = bishop_attacks(king_index, occupied), orthogonal_checks = rook_attacks(king_index, occupied);
     for (const int* s = board.piece_list[me] + 1; *s; s++) {
         bool candidate = false;
         for (int i = 0; i < candidate_count; i++) candidate |= candidates[i] == *s;
         if (candidate) continue;
         int code = board.square[*s], bits = from_bits(*s);
+        // Most pieces have no quiet move onto a checking square: no walk for them.
+        int index = to_index(*s);
+        bits_t checks = (code & KNIGHT_FLAG ? knight_checks : 0) | (code & DIAGONAL_FLAG ? diagonal_checks : 0) |
+                        (code & ORTHOGONAL_FLAG ? orthogonal_checks : 0);
+        if ((piece_attacks(code, index, occupied) & checks & ~occupied) == 0) continue;
         bool slider = (code & SLIDER_FLAGS) != 0;
         for (const int* step = step_list[code]; *step; step++) {
             for (int to = *s + *step; board.square[to] == EMPTY; to += *step) {

@@ -32,11 +32,29 @@ void sort_captures(move_list& list, const board_rec& board) {
     move_list_sort(list);
 }
 
+// Half the quiet moves or more have never been rewarded: they share the lowest
+// value, so the stable sort puts them last in generation order. They are set
+// aside (without a branch) and only the others are sorted.
 void sort_quiets(move_list& list, const board_rec& board, const history_rec& h) {
     if (list.size < 2) return;
-    for (int i = 0; i < list.size; i++)
-        list.value[i] = static_cast<int16_t>(h.score[history_index(board, list.move[i])] + QUIET_ORDER_OFFSET);
+    move_t unrewarded[MAX_MOVES];
+    int size = list.size, kept = 0, rest = 0;
+    for (int i = 0; i < size; i++) {
+        move_t m = list.move[i];
+        int score = h.score[history_index(board, m)];
+        list.move[kept] = m;
+        list.value[kept] = static_cast<int16_t>(score + QUIET_ORDER_OFFSET);
+        unrewarded[rest] = m;
+        kept += score != 0;
+        rest += score == 0;
+    }
+    list.size = kept;
     move_list_sort(list);
+    for (int i = 0; i < rest; i++) {
+        list.move[kept + i] = unrewarded[i];
+        list.value[kept + i] = static_cast<int16_t>(QUIET_ORDER_OFFSET);
+    }
+    list.size = size;
 }
 
 bool is_under_promotion(int move) {
@@ -78,7 +96,7 @@ bool run_stage(picker_rec& p, int code, int thread) {
 }
 
 // The stage's filter: true when the move is to be returned.
-bool passes(picker_rec& p, int m, int thread) {
+bool passes(picker_rec& p, int m) {
     board_rec& board = *p.board;
     switch (p.stage) {
     case STAGE_SORTED:
@@ -99,9 +117,7 @@ bool passes(picker_rec& p, int m, int thread) {
     case STAGE_QUIETS: {
         if (m == p.hash_move || m == p.first_killer || m == p.second_killer) return false;
         if (!keeps_king_safe(board, m)) return false;
-        int index = history_index(board, m);
-        const history_rec& h = histories[thread];
-        p.value = h.hits[index] * HISTORY_ONE / h.tries[index];
+        p.history_slot = history_index(board, m);
         return true;
     }
     default:
@@ -131,7 +147,7 @@ void picker_start(picker_rec& picker, board_rec& board, int hash_move, int first
     picker.stage_index = entry;
     picker.stage = STAGE_NONE;
     picker.next_index = 0;
-    picker.value = HISTORY_ONE;
+    picker.history_slot = -1;
     picker.board = &board;
     picker.list.size = 0;
     picker.bad_count = 0;
@@ -142,8 +158,8 @@ int picker_next(picker_rec& picker, int thread) {
         if (picker.stage != STAGE_NONE) {
             while (picker.next_index < picker.list.size) {
                 int m = picker.list.move[picker.next_index++];
-                picker.value = HISTORY_ONE;
-                if (passes(picker, m, thread)) return m;
+                picker.history_slot = -1;
+                if (passes(picker, m)) return m;
             }
         }
         int code = stage_sequence[picker.stage_index++];

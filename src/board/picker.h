@@ -53,7 +53,7 @@ struct picker_rec {
     int stage_index; // next entry of stage_sequence
     int stage;       // the stage whose list is being returned
     int next_index;  // next index in list
-    int value;       // history value of the move just returned (HISTORY_ONE unless quiet)
+    int history_slot; // history index of the move just returned when quiet, else -1
     board_rec* board;
     move_list list;
     int bad_count;
@@ -86,6 +86,14 @@ void picker_start(picker_rec& picker, board_rec& board, int hash_move, int first
                   int second_killer, int entry);
 // The next legal move, or 0 when the sequence is exhausted.
 int picker_next(picker_rec& picker, int thread);
+// The history success rate (hits per try, out of HISTORY_ONE) of the move
+// picker_next returned last: HISTORY_ONE unless it came from the quiet stage.
+// Read before the thread's tables change (before the move is searched).
+inline int picker_history_value(const picker_rec& picker, int thread) {
+    if (picker.history_slot < 0) return HISTORY_ONE;
+    const history_rec& h = histories[thread];
+    return h.hits[picker.history_slot] * HISTORY_ONE / h.tries[picker.history_slot];
+}
 // A quiet move raised alpha at height ply: it becomes the first killer and its
 // score grows by depth squared. board is the node's position.
 void history_reward(int thread, int ply, int move, int depth, const board_rec& board);

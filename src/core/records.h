@@ -45,7 +45,9 @@ template <typename T> struct relaxed {
     void add(T x) { v.store(v.load(std::memory_order_relaxed) + x, std::memory_order_relaxed); }
 };
 
-struct thread_slot {
+// Each slot starts on its own cache line: a thread writes its counters at every
+// node, and a neighbour's writes to the same line would stall both.
+struct alignas(64) thread_slot {
     // The exit point of an abandoned search is the catch in run_thread_search.
     std::atomic<bool> stop_allowed; // the first iteration has completed (every multi-PV line)
     std::atomic<bool> stop;         // stop request for this thread

@@ -6,6 +6,8 @@
 #include "eval/pieces.h"
 #include "eval/weights.h"
 
+eval_cache eval_caches[MAX_THREADS];
+
 const char* const eval_term_name[TERM_COUNT] = {
     "material", "pst", "pawns", "tempo", "patterns", "pieces", "king_safety", "passed_pawns",
 };
@@ -29,6 +31,13 @@ struct term_recorder {
     }
 };
 
+// What one evaluation found besides its result: the value the lazy exit tests
+// (EVAL_UNKNOWN where it does not apply) and whether the result is the full value.
+struct eval_parts {
+    int lazy = EVAL_UNKNOWN;
+    bool full = true;
+};
+
 int clamp_eval(int v) {
     if (v > EVAL_LIMIT) return EVAL_LIMIT;
     if (v < -EVAL_LIMIT) return -EVAL_LIMIT;
@@ -36,7 +45,7 @@ int clamp_eval(int v) {
 }
 
 template <bool Traced>
-int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace* trace) {
+int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace* trace, eval_parts& parts) {
     term_recorder recorder{trace};
     material_rec m = material_probe(board, thread);
     int opening = m.opening, endgame = m.endgame;
@@ -71,7 +80,11 @@ int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace
             board.piece_count[BLACK] >= LAZY_MIN_PIECES) {
             int v = blend(opening, endgame, m.phase);
             if (board.turn == BLACK) v = -v;
-            if (v - lazy_eval_margin >= beta || v + lazy_eval_margin <= alpha) return v;
+            parts.lazy = v;
+            if (v - lazy_eval_margin >= beta || v + lazy_eval_margin <= alpha) {
+                parts.full = false;
+                return v;
+            }
         }
     } else {
         (void)alpha;
@@ -103,11 +116,36 @@ int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace
 } // namespace
 
 int evaluate(board_rec& board, int alpha, int beta, int thread) {
-    return evaluate_steps<false>(board, alpha, beta, thread, nullptr);
+    eval_parts parts;
+    return evaluate_steps<false>(board, alpha, beta, thread, nullptr, parts);
+}
+
+int evaluate_cached(board_rec& board, int alpha, int beta, int thread) {
+    eval_cache_entry& e = eval_caches[thread].entry[board.key & (EVAL_CACHE_SIZE - 1)];
+    if (e.key == board.key) {
+        material_probe(board, thread);
+        pawn_probe(board, thread);
+        if (e.lazy != EVAL_UNKNOWN && (e.lazy - lazy_eval_margin >= beta || e.lazy + lazy_eval_margin <= alpha))
+            return e.lazy;
+        if (e.full != EVAL_UNKNOWN) return e.full;
+    } else {
+        e.key = board.key;
+        e.full = e.lazy = EVAL_UNKNOWN;
+    }
+    eval_parts parts;
+    int v = evaluate_steps<false>(board, alpha, beta, thread, nullptr, parts);
+    e.lazy = parts.lazy;
+    if (parts.full) e.full = v;
+    return v;
+}
+
+void eval_cache_clear(int thread) {
+    for (eval_cache_entry& e : eval_caches[thread].entry) e = {0, EVAL_UNKNOWN, EVAL_UNKNOWN};
 }
 
 int evaluate_traced(board_rec& board, int thread, eval_trace& trace) {
     trace = eval_trace{};
-    trace.value = evaluate_steps<true>(board, 0, 0, thread, &trace);
+    eval_parts parts;
+    trace.value = evaluate_steps<true>(board, 0, 0, thread, &trace, parts);
     return trace.value;
 }

@@ -8,12 +8,24 @@
 //
 // evaluate never changes the board and writes only into the calling thread's
 // material and pawn tables, so threads evaluate without locks. Callers: the
-// searches (evaluate), the developer tool (evaluate_traced).
+// searches (evaluate_cached), the tests (evaluate), the developer tool
+// (evaluate_traced).
+//
+// The searches evaluate many positions more than once (re-searches, and the
+// quiescence search has no table), so each thread keeps the results of its
+// current search by position key: the value before the expensive terms (what
+// the lazy exit returns) and the full value, whichever were computed. A hit
+// answers exactly what evaluate would: the lazy test is made again with the
+// new window, and the material and pawn tables are probed as evaluate probes
+// them, so that they hold what they would hold without the cache.
 #pragma once
 
 #include "board/board.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
+#include "core/records.h"
+
+#include <cstdint>
 
 // Static values stay below the mate range of the search.
 constexpr int EVAL_LIMIT = 29744;
@@ -36,6 +48,29 @@ inline int apply_win_scale(int v, const int win_scale[2]) {
 // Never changes the board; alpha and beta are used only by the lazy exit. The
 // thread's material and pawn tables must be allocated.
 int evaluate(board_rec& board, int alpha, int beta, int thread);
+// One thread's cache: direct-mapped by the low bits of the position key, the
+// whole key kept as the check.
+constexpr int EVAL_CACHE_SIZE = 16384;
+constexpr int EVAL_UNKNOWN = INT32_MIN;
+struct eval_cache_entry {
+    uint64_t key;
+    int32_t full; // EVAL_UNKNOWN until computed
+    int32_t lazy; // EVAL_UNKNOWN until computed, or where the lazy exit does not apply
+};
+struct alignas(64) eval_cache {
+    eval_cache_entry entry[EVAL_CACHE_SIZE];
+};
+extern eval_cache eval_caches[MAX_THREADS];
+
+// Starts loading the cache entry of a key into the processor's cache.
+inline void eval_cache_prefetch(uint64_t key, int thread) {
+    __builtin_prefetch(&eval_caches[thread].entry[key & (EVAL_CACHE_SIZE - 1)]);
+}
+// evaluate through the thread's cache; the cache must have been cleared since
+// the weights last changed (eval_cache_clear at the start of every search).
+int evaluate_cached(board_rec& board, int alpha, int beta, int thread);
+// Forgets every result in the thread's cache.
+void eval_cache_clear(int thread);
 
 // The terms of the breakdown, in the order the evaluation adds them.
 enum eval_term {

@@ -1,6 +1,7 @@
 #include "eval/king_safety.h"
 
 #include "board/attack.h"
+#include "board/bitboard.h"
 #include "eval/weights.h"
 
 #include <algorithm>
@@ -8,16 +9,8 @@
 
 namespace {
 
+// The weight of a piece that reaches the king's neighbourhood.
 constexpr int KNIGHT_ATTACK = 1, BISHOP_ATTACK = 1, ROOK_ATTACK = 2, QUEEN_ATTACK = 4;
-
-constexpr std::array<int, BOARD_CELLS> build_attacker_weight() {
-    std::array<int, BOARD_CELLS> table{};
-    table[W_KNIGHT] = table[B_KNIGHT] = KNIGHT_ATTACK;
-    table[W_BISHOP] = table[B_BISHOP] = BISHOP_ATTACK;
-    table[W_ROOK] = table[B_ROOK] = ROOK_ATTACK;
-    table[W_QUEEN] = table[B_QUEEN] = QUEEN_ATTACK;
-    return table;
-}
 
 // A file's cover is 36 - d * d, d the distance of the nearest shelter pawn from
 // the eighth rank: an empty file 36, a pawn on the second rank 0.
@@ -85,14 +78,17 @@ int shelter_penalty(const king_view& v, int king) {
     return part + v.storm_sum(square_file(king));
 }
 
-// For every piece kind, origin and king square: the steps of the first two lines
-// (in the kind's step order) along which the piece, on an empty board, reaches a
-// square next to the king; for a knight, one jump that lands next to it. Kept per
-// square pair rather than per square difference, so that a line that would leave
-// the board near an edge is never chosen in place of one that stays on it.
+// For every piece kind, origin and king square: along the first two lines (in
+// the kind's step order) on which the piece, on an empty board, reaches a square
+// next to the king, the first square within two of the king (its 64-index, -1
+// for no line); for a knight, one jump that lands next to the king. Kept per
+// square pair rather than per square difference, so that a line that would
+// leave the board near an edge is never chosen in place of one that stays on it.
+// A piece reaches the zone when every square before such an entry is empty (a
+// knight jumps: nothing lies between).
 constexpr int ZONE_LINES = 2;
-struct zone_lines {
-    int8_t step[REACH_KINDS][PLAYING_SQUARES][PLAYING_SQUARES][ZONE_LINES];
+struct zone_entries {
+    int8_t square[REACH_KINDS][PLAYING_SQUARES][PLAYING_SQUARES][ZONE_LINES];
 };
 
 // Built before main from constant data only (the steps and square numbers).
@@ -101,20 +97,25 @@ int chebyshev(int a, int b) {
     return std::max(rows < 0 ? -rows : rows, files < 0 ? -files : files);
 }
 
-zone_lines build_zone_lines() {
+zone_entries build_zone_entries() {
     static const int* const kind_steps[REACH_KINDS] = {knight_steps, bishop_steps, rook_steps,
                                                        queen_steps};
-    zone_lines table{};
+    zone_entries table;
     for (int kind = 0; kind < REACH_KINDS; kind++)
         for (int o = 0; o < PLAYING_SQUARES; o++)
             for (int k = 0; k < PLAYING_SQUARES; k++) {
                 int origin = square_of_index[o], king = square_of_index[k];
+                int8_t* entry = table.square[kind][o][k];
+                entry[0] = entry[1] = -1;
                 int found = 0;
                 for (const int* r = kind_steps[kind]; *r != 0 && found < ZONE_LINES; r++) {
                     bool slides = kind != 0;
+                    int first = -1; // the first square within the zone distance
                     for (int to = origin + *r; is_playing_square(to); to += *r) {
+                        if (first < 0 && chebyshev(to, king) <= ZONE_DISTANCE) first = to;
                         if (chebyshev(to, king) == 1) {
-                            table.step[kind][o][k][found++] = static_cast<int8_t>(*r);
+                            entry[found++] = static_cast<int8_t>(8 * (square_row(first) - ROW_FIRST) +
+                                                                 square_file(first) - FILE_A);
                             break;
                         }
                         if (!slides) break;
@@ -125,34 +126,30 @@ zone_lines build_zone_lines() {
     return table;
 }
 
-const zone_lines king_zone_lines = build_zone_lines();
+const zone_entries king_zone_entries = build_zone_entries();
 
-// A slider reaches the zone when its walk along one of its lines comes within two
-// squares of the king before it meets a man.
-bool slider_reaches_zone(const board_rec& board, int from, int king, const int8_t* lines) {
-    for (int i = 0; i < ZONE_LINES && lines[i] != 0; i++) {
-        int step = lines[i];
-        for (int sq = from + step;; sq += step) {
-            if (board.square[sq] == OFF_BOARD) break;
-            if (king_distance(king - sq) <= ZONE_DISTANCE) return true;
-            if (board.square[sq] != EMPTY) break;
-        }
+// Pieces of one kind of the opponent that reach the zone.
+int zone_attackers(bits_t pieces, int kind, int king_index, bits_t occupied) {
+    int count = 0;
+    for (; pieces; pieces &= pieces - 1) {
+        int from = bits_lowest(pieces);
+        const int8_t* entry = king_zone_entries.square[kind][from][king_index];
+        count += (entry[0] >= 0 && (between_bits[from][entry[0]] & occupied) == 0) ||
+                 (entry[1] >= 0 && (between_bits[from][entry[1]] & occupied) == 0);
     }
-    return false;
+    return count;
 }
 
 int attack_penalty(const king_view& v, int king) {
-    int count = 0, weight = 0;
-    for (const int* p = v.board.piece_list[v.opp] + 1; *p != NO_SQUARE; p++) {
-        int code = v.board.square[*p];
-        const int8_t* lines = king_zone_lines.step[reach_kind[code]][to_index(*p)][to_index(king)];
-        bool attacks =
-            is_knight(code) ? lines[0] != 0 : slider_reaches_zone(v.board, *p, king, lines);
-        if (attacks) {
-            count++;
-            weight += attacker_weight[code];
-        }
-    }
+    const bits_t* kinds = v.board.kind_bits;
+    bits_t occupied = board_occupied(v.board);
+    int index = to_index(king), opp = v.opp;
+    int knights = zone_attackers(kinds[KIND_KNIGHT + opp], 0, index, occupied);
+    int bishops = zone_attackers(kinds[KIND_BISHOP + opp], 1, index, occupied);
+    int rooks = zone_attackers(kinds[KIND_ROOK + opp], 2, index, occupied);
+    int queens = zone_attackers(kinds[KIND_QUEEN + opp], 3, index, occupied);
+    int count = knights + bishops + rooks + queens;
+    int weight = KNIGHT_ATTACK * knights + BISHOP_ATTACK * bishops + ROOK_ATTACK * rooks + QUEEN_ATTACK * queens;
     return weight * ATTACK_UNIT * attack_count_scale[count] / ATTACK_SCALE_ONE;
 }
 
@@ -165,7 +162,6 @@ int king_danger(const board_rec& board, const material_rec& material, int me) {
 
 } // namespace
 
-const std::array<int, BOARD_CELLS> attacker_weight = build_attacker_weight();
 const int attack_count_scale[ATTACK_COUNT_SIZE] = {0,   0,   128, 192, 224, 240, 248, 252,
                                                    254, 255, 256, 256, 256, 256, 256, 256};
 

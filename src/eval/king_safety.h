@@ -8,10 +8,7 @@
 #include "board/board.h"
 #include "eval/material.h"
 
-#include <array>
 
-// Per piece code: the weight of a piece that attacks the king's neighbourhood.
-extern const std::array<int, BOARD_CELLS> attacker_weight;
 // Share out of 256 of the attackers' weight that counts, by number of attackers.
 constexpr int ATTACK_COUNT_SIZE = 16;
 constexpr int ATTACK_SCALE_ONE = 256;

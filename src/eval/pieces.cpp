@@ -1,21 +1,11 @@
 #include "eval/pieces.h"
 
+#include "board/bitboard.h"
 #include "eval/weights.h"
 
 namespace {
 
-using credit_array = std::array<std::array<int, BOARD_CELLS>, 2>;
 using outpost_array = std::array<std::array<int, PLAYING_SQUARES>, 2>;
-
-constexpr credit_array build_credit() {
-    credit_array table{};
-    for (int c = WHITE; c <= BLACK; c++) {
-        int enemy = colour_flag(c ^ 1);
-        for (int code = 0; code < BOARD_CELLS; code++)
-            table[c][code] = code == EMPTY || (code != OFF_BOARD && (code & enemy)) ? 1 : 0;
-    }
-    return table;
-}
 
 // White's outposts by file on its fourth and fifth ranks, and on its sixth.
 constexpr int FILES = 8;
@@ -52,40 +42,6 @@ constexpr int MINOR_INVASION = 1, ROOK_INVASION = 2, QUEEN_INVASION = 4;
 
 constexpr int ENEMY_HALF_ROW = ROW_FIFTH; // relative rows 8 .. 11
 
-// Squares a slider reaches along Step: empty ones, then the man or border that
-// stops it if it may be taken. The step is a template argument so that each ray
-// is its own straight loop.
-template <int Step>
-int ray_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
-    int n = 0, sq = from + Step;
-    for (; square[sq] == EMPTY; sq += Step) n++;
-    return n + credit[square[sq]];
-}
-
-int bishop_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
-    constexpr int UP_LEFT = STEP_UP - STEP_RIGHT, UP_RIGHT = STEP_UP + STEP_RIGHT;
-    return ray_mobility<UP_LEFT>(square, from, credit) +
-           ray_mobility<UP_RIGHT>(square, from, credit) +
-           ray_mobility<-UP_LEFT>(square, from, credit) +
-           ray_mobility<-UP_RIGHT>(square, from, credit);
-}
-
-int rook_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
-    return ray_mobility<STEP_UP>(square, from, credit) +
-           ray_mobility<-STEP_UP>(square, from, credit) +
-           ray_mobility<STEP_RIGHT>(square, from, credit) +
-           ray_mobility<-STEP_RIGHT>(square, from, credit);
-}
-
-// The eight jumps spelt out: the knight is the most common piece on the board.
-int knight_mobility(const int* square, int from, const std::array<int, BOARD_CELLS>& credit) {
-    constexpr int U = STEP_UP, R = STEP_RIGHT;
-    return credit[square[from + 2 * U + R]] + credit[square[from + 2 * U - R]] +
-           credit[square[from + U + 2 * R]] + credit[square[from + U - 2 * R]] +
-           credit[square[from - U + 2 * R]] + credit[square[from - U - 2 * R]] +
-           credit[square[from - 2 * U + R]] + credit[square[from - 2 * U - R]];
-}
-
 struct side_activity {
     int op = 0, eg = 0;
     int count = 0;  // pieces in the enemy half
@@ -99,33 +55,38 @@ struct side_activity {
 struct side_view {
     const board_rec& board;
     int me, opp;
+    bits_t occupied;  // both colours' men
+    bits_t not_own;   // what mobility counts: empty squares and enemy men
     int enemy_king;
     bool seventh_rank_target; // a pawn of opp on its second rank, or its king on me's eighth
     bool queen_attack;        // me has a queen and another piece
     int relative(int sq) const { return relative_row(square_row(sq), me); }
 };
 
-void score_knight(const side_view& v, int sq, side_activity& a) {
-    int mob = knight_mobility(v.board.square, sq, mobility_credit[v.me]) - KNIGHT_BASE;
+// Each piece by its 64-index.
+void score_knight(const side_view& v, int index, side_activity& a) {
+    int sq = to_square(index);
+    int mob = bits_count(knight_bits[index] & v.not_own) - KNIGHT_BASE;
     a.op += KNIGHT_STEP_VALUE * mob;
     a.eg += KNIGHT_STEP_VALUE * mob;
     int behind = sq - pawn_push[v.me];
     int own_pawn = pawn_code[v.me];
-    int outpost = outpost_value[v.me][to_index(sq)];
+    int outpost = outpost_value[v.me][index];
     if (v.board.square[behind - 1] == own_pawn) a.op += outpost;
     if (v.board.square[behind + 1] == own_pawn) a.op += outpost;
     if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
 }
 
-void score_bishop(const side_view& v, int sq, side_activity& a) {
-    int mob = bishop_mobility(v.board.square, sq, mobility_credit[v.me]) - BISHOP_BASE;
+void score_bishop(const side_view& v, int index, side_activity& a) {
+    int mob = bits_count(bishop_attacks(index, v.occupied) & v.not_own) - BISHOP_BASE;
     a.op += BISHOP_STEP_VALUE * mob;
     a.eg += BISHOP_STEP_VALUE * mob;
-    if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
+    if (v.relative(to_square(index)) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
 }
 
-void score_rook(const side_view& v, int sq, side_activity& a) {
-    int mob = rook_mobility(v.board.square, sq, mobility_credit[v.me]) - ROOK_BASE;
+void score_rook(const side_view& v, int index, side_activity& a) {
+    int sq = to_square(index);
+    int mob = bits_count(rook_attacks(index, v.occupied) & v.not_own) - ROOK_BASE;
     a.op += ROOK_STEP_OPENING * mob;
     a.eg += ROOK_STEP_ENDGAME * mob;
     int file = square_file(sq);
@@ -150,7 +111,8 @@ void score_rook(const side_view& v, int sq, side_activity& a) {
     if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(ROOK_INVASION);
 }
 
-void score_queen(const side_view& v, int sq, side_activity& a) {
+void score_queen(const side_view& v, int index, side_activity& a) {
+    int sq = to_square(index);
     int files = square_file(v.enemy_king) - square_file(sq);
     int rows = square_row(v.enemy_king) - square_row(sq);
     int closeness = QUEEN_CLOSENESS - (files < 0 ? -files : files) - (rows < 0 ? -rows : rows);
@@ -163,34 +125,29 @@ void score_queen(const side_view& v, int sq, side_activity& a) {
     if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(QUEEN_INVASION);
 }
 
+// The pieces kind by kind from the square sets: every term is a sum, so their order is free.
 side_activity score_side(const board_rec& board, const material_rec& material,
                          const pawn_rec& pawns, int me) {
     int opp = me ^ 1;
     int enemy_king = king_square(board, opp);
-    side_view v{board, me, opp, enemy_king, false, false};
+    bits_t occupied = board_occupied(board);
+    side_view v{board, me, opp, occupied, ~board.occupied[me], enemy_king, false, false};
     v.seventh_rank_target =
         (pawns.pawn_flags[opp] & PAWN_ON_SECOND_RANK) || v.relative(enemy_king) == ROW_EIGHTH;
     v.queen_attack = material.side_flags[opp] & SIDE_KING_ATTACKED;
 
     side_activity a;
-    for (const int* p = board.piece_list[me] + 1; *p != NO_SQUARE; p++) {
-        int code = board.square[*p];
-        if (is_knight(code))
-            score_knight(v, *p, a);
-        else if ((code & SLIDER_FLAGS) == SLIDER_FLAGS)
-            score_queen(v, *p, a);
-        else if (code & DIAGONAL_FLAG)
-            score_bishop(v, *p, a);
-        else
-            score_rook(v, *p, a);
-    }
+    const bits_t* kinds = board.kind_bits;
+    for (bits_t set = kinds[KIND_KNIGHT + me]; set; set &= set - 1) score_knight(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_BISHOP + me]; set; set &= set - 1) score_bishop(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_ROOK + me]; set; set &= set - 1) score_rook(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_QUEEN + me]; set; set &= set - 1) score_queen(v, bits_lowest(set), a);
     a.op += a.weight * invasion_scale[a.count];
     return a;
 }
 
 } // namespace
 
-const std::array<std::array<int, BOARD_CELLS>, 2> mobility_credit = build_credit();
 const std::array<std::array<int, PLAYING_SQUARES>, 2> outpost_value = build_outposts();
 const int invasion_scale[INVASION_SIZE] = {0,  2,  5,  8,  12, 15, 20, 20,
                                            20, 20, 20, 20, 20, 20, 20, 20};

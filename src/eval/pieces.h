@@ -3,8 +3,8 @@
 // bonus for pieces that have crossed into the enemy half. Weighted by
 // piece_activity_weight. One of the expensive terms the lazy exit skips.
 //
-// Mobility walks the board's cells: the off-board border stops every ray, and
-// mobility_credit turns "empty or enemy" into one lookup per square.
+// Mobility counts square sets (board/bitboard.h): the squares a piece reaches
+// that are empty or hold an enemy man.
 #pragma once
 
 #include "board/board.h"
@@ -13,9 +13,6 @@
 
 #include <array>
 
-// Per colour and piece code: 1 when a square holding that code counts toward the
-// colour's mobility (empty, or an enemy man), else 0 (own men, the border).
-extern const std::array<std::array<int, BOARD_CELLS>, 2> mobility_credit;
 // Per colour and 64-index: the value of a knight there defended by a pawn.
 extern const std::array<std::array<int, PLAYING_SQUARES>, 2> outpost_value;
 // By the number of a side's pieces in the enemy half.

@@ -6,6 +6,8 @@
 // semaphore counts its posts, so a post that comes before the wait is never lost.
 #pragma once
 
+#include <cstddef>
+
 struct platform_lock;
 struct platform_semaphore;
 
@@ -18,6 +20,11 @@ void platform_lock_leave(platform_lock* lock);
 platform_semaphore* platform_semaphore_create();
 void platform_semaphore_post(platform_semaphore* semaphore);
 void platform_semaphore_wait(platform_semaphore* semaphore);
+
+// Sets size bytes at memory to zero, a large block with several short-lived
+// threads at once (one per processor, each at least a few megabytes), and
+// returns when all of it is done.
+void platform_clear_memory(void* memory, size_t size);
 
 // Starts routine(argument) on a new detached thread with the default stack.
 void platform_thread_start(void (*routine)(int), int argument);

@@ -6,6 +6,7 @@
 #include "board/picker.h"
 #include "core/options.h"
 #include "core/services.h"
+#include "eval/eval.h"
 #include "search/classify.h"
 #include "search/pool.h"
 #include "search/search.h"
@@ -230,6 +231,7 @@ void run_thread_search(int thread) {
         board = global_board;
         thread_timer_start(thread);
         history_clear(thread);
+        eval_cache_clear(thread);
         load_search_settings(thread);
         rank_root_moves(list, board, thread);
         if (thread == 0) main_thread_iterations(list, board);

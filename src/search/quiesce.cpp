@@ -120,14 +120,14 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
     find_checkers(board, checkers);
     const bool in_check = checkers.count > 0;
     const int effective_depth = in_check ? depth + 1 : depth;
-    if (height >= MAX_HEIGHT) return evaluate(board, alpha, beta, thread);
+    if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, thread);
 
     const search_settings_rec& settings = search_settings[thread];
     int best = SCORE_UNSET;
     int opt = SCORE_LIMIT;
     if (!in_check) {
         if (bare_king_stalemated(board)) return DRAW_VALUE;
-        int e = evaluate(board, alpha, beta, thread);
+        int e = evaluate_cached(board, alpha, beta, thread);
         best = e;
         if (e > alpha) {
             alpha = e;
@@ -159,6 +159,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             if (stage == STAGE_Q_CAPTURES && (is_under_promotion(m) || !capture_not_losing(m, board))) continue;
             if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
             if (!is_legal(board, m)) continue;
+            eval_cache_prefetch(move_prefetch_key(board, m), thread);
             if (delta) {
                 int reach = opt + delta_gain(board, m);
                 // The exemptions (a check among them) cost more than the gain: test them last.

@@ -120,7 +120,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     int table_move = slot.found ? slot.move : 0;
     if (is_scout(kind) && table_cutoff(slot, depth, alpha, beta, height, &decided)) return decided;
 
-    if (height >= MAX_HEIGHT) return evaluate(board, alpha, beta, thread);
+    if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, thread);
 
     const int old_alpha = alpha;
     attack_rec checkers;
@@ -135,7 +135,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     bool null_tried = false;
     if (settings.null_move_enabled && depth >= NULL_MOVE_MIN_DEPTH && is_scout(kind) && !in_check &&
         beta >= -MATE_FLOOR && beta <= MATE_FLOOR && board.piece_count[me] >= 2 &&
-        (!settings.null_move_fail_high_only || depth <= r + 1 || evaluate(board, alpha, beta, thread) >= beta)) {
+        (!settings.null_move_fail_high_only || depth <= r + 1 || evaluate_cached(board, alpha, beta, thread) >= beta)) {
         null_tried = true;
         make_null_move(board, undo);
         tt_prefetch(board.key);
@@ -164,7 +164,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     // Razoring, where the null move cannot look.
     if (!null_tried && (!settings.null_move_enabled || depth < NULL_MOVE_MIN_DEPTH) && is_scout(kind) &&
         depth <= RAZOR_MAX_DEPTH) {
-        int e = evaluate(board, alpha, beta, thread);
+        int e = evaluate_cached(board, alpha, beta, thread);
         if (e < beta - RAZOR_MARGIN) {
             int q = quiesce(board, alpha, beta, 0, height, line, thread);
             if (q < beta) return q;
@@ -201,8 +201,14 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     bool tactical_run = true;
     uint16_t searched[MAX_MOVES];
     const bool pv = kind == NODE_PV;
+    // Late quiet moves below this history rate are pruned near the leaves.
+    const int history_floor =
+        depth <= HISTORY_PRUNING_MAX_DEPTH && !pv ? history_limit(settings.history_threshold, depth) : 0;
     for (int m; (m = picker_next(picker, thread)) != 0;) {
-        const int hist = picker.value;
+        // The child's table slots load while the move is looked at.
+        uint64_t child_key = move_prefetch_key(board, m);
+        tt_prefetch(child_key);
+        eval_cache_prefetch(child_key, thread);
         bool child_extended = false;
         int nd = extended_depth(depth, m, board, single_reply, pv, height, capture_extended, thread, &child_extended);
         const bool extended = nd == depth;
@@ -213,11 +219,10 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
                 reduction_test = settings.history_pruning && !extended;
             } else if (!extended) {
                 const bool passer = pushes_passed_pawn(board, m);
-                if (hist < history_limit(settings.history_threshold, depth) && played >= depth + 1 && !passer)
-                    continue;
+                if (played >= depth + 1 && !passer && picker_history_value(picker, thread) < history_floor) continue;
                 if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH && !move_is_tactical(board, m) &&
                     !passer) {
-                    if (opt == SCORE_LIMIT) opt = evaluate(board, alpha, beta, thread) + futility_margin(settings, depth);
+                    if (opt == SCORE_LIMIT) opt = evaluate_cached(board, alpha, beta, thread) + futility_margin(settings, depth);
                     if (opt <= alpha) {
                         if (opt > best) {
                             best = opt;

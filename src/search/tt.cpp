@@ -4,10 +4,9 @@
 #include "core/options.h"
 #include "core/services.h"
 #include "platform/platform.h"
+#include "platform/threads.h"
 #include "search/values.h"
 
-#include <cstdlib>
-#include <new>
 
 trans_table trans;
 
@@ -25,14 +24,14 @@ struct slot_data {
     int value;
 };
 
-slot_data unpack(uint64_t word) {
-    return {static_cast<int>(word & 0xFFFF), static_cast<int8_t>((word >> 16) & 0xFF),
+constexpr slot_data unpack(uint64_t word) {
+    return {static_cast<int>(word & 0xFFFF), static_cast<int>((word >> 16) & 0xFF) + TT_DEPTH_EMPTY,
             static_cast<int>((word >> 24) & 0xFF), static_cast<int16_t>((word >> 32) & 0xFFFF)};
 }
 
-uint64_t pack(const slot_data& d) {
+constexpr uint64_t pack(const slot_data& d) {
     return static_cast<uint64_t>(d.move & 0xFFFF) |
-           (static_cast<uint64_t>(static_cast<uint8_t>(static_cast<int8_t>(d.depth))) << 16) |
+           (static_cast<uint64_t>((d.depth - TT_DEPTH_EMPTY) & 0xFF) << 16) |
            (static_cast<uint64_t>(d.stamp & 0xFF) << 24) |
            (static_cast<uint64_t>(static_cast<uint16_t>(static_cast<int16_t>(d.value))) << 32);
 }
@@ -44,12 +43,20 @@ trans_slot* cluster_of(uint64_t key) {
     return trans.slots + (static_cast<uint32_t>(key) & trans.index_mask);
 }
 
-uint64_t load_data(const trans_slot& slot) { return slot.data.load(std::memory_order_relaxed); }
-uint64_t load_key(const trans_slot& slot) { return slot.key.load(std::memory_order_relaxed); }
+// The only accesses to a slot's words.
+uint64_t load_word(const uint64_t& word) {
+    return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(word)).load(std::memory_order_relaxed);
+}
+void store_word(uint64_t& word, uint64_t value) {
+    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
+}
+
+uint64_t load_data(const trans_slot& slot) { return load_word(slot.data); }
+uint64_t load_key(const trans_slot& slot) { return load_word(slot.key); }
 
 void store(trans_slot& slot, uint64_t key, const slot_data& d) {
-    slot.data.store(pack(d), std::memory_order_relaxed);
-    slot.key.store(key, std::memory_order_relaxed);
+    store_word(slot.data, pack(d));
+    store_word(slot.key, key);
 }
 
 // Each counter has one writer: a plain load and store is enough.
@@ -110,31 +117,35 @@ uint32_t tt_slot_count_for(int hash_mb) {
     return static_cast<uint32_t>(power / 32 + (TT_CLUSTER - 1));
 }
 
+size_t table_bytes(uint32_t slot_count) { return static_cast<size_t>(slot_count) * sizeof(trans_slot); }
+
 void tt_allocate() {
     uint32_t count = tt_slot_count_for(option_int("Hash"));
-    size_t bytes = static_cast<size_t>(count) * sizeof(trans_slot);
-    void* memory = my_malloc(bytes);
+    size_t bytes = table_bytes(count);
+    void* memory = platform_table_alloc(bytes);
+    if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());
     platform_advise_huge_pages(memory, bytes);
-    trans.slots = new (memory) trans_slot[count];
+    trans.slots = static_cast<trans_slot*>(memory); // zero bits: every slot empty
     trans.slot_count = count;
     trans.index_mask = count - TT_CLUSTER;
-    tt_wipe();
+    trans.untouched = true;
+    tt_set_generation(0);
 }
 
 void tt_release() {
-    free(trans.slots);
+    platform_table_free(trans.slots, table_bytes(trans.slot_count));
     trans.slots = nullptr;
     trans.slot_count = 0;
     trans.index_mask = 0;
 }
 
+// No search runs during a wipe: plain writes do.
 void tt_wipe() {
+    static_assert(pack({0, TT_DEPTH_EMPTY, 0, 0}) == 0, "an empty slot is all zero bits");
     tt_set_generation(0);
-    const uint64_t empty = pack({0, TT_DEPTH_EMPTY, 0, 0});
-    for (uint32_t i = 0; i < trans.slot_count; i++) {
-        trans.slots[i].key.store(0, std::memory_order_relaxed);
-        trans.slots[i].data.store(empty, std::memory_order_relaxed);
-    }
+    if (trans.slots != nullptr && !trans.untouched)
+        platform_clear_memory(trans.slots, table_bytes(trans.slot_count));
+    trans.untouched = true;
 }
 
 void tt_set_generation(int generation) {
@@ -144,7 +155,10 @@ void tt_set_generation(int generation) {
     for (tt_used_counter& n : trans.used) n.count.store(0, std::memory_order_relaxed);
 }
 
-void tt_next_generation() { tt_set_generation((trans.generation + 1) % TT_GENERATIONS); }
+void tt_next_generation() {
+    trans.untouched = false;
+    tt_set_generation((trans.generation + 1) % TT_GENERATIONS);
+}
 
 tt_entry tt_lookup(uint64_t key) {
     const trans_slot* cluster = cluster_of(key);

@@ -3,11 +3,19 @@
 //
 // A key lives in one cluster of TT_CLUSTER consecutive slots starting at
 // (low key word AND index_mask); TT_CLUSTER - 1 spare slots past the last
-// power-of-two index let the highest cluster fit without wrap-around. Each slot
-// is two relaxed atomic 64-bit words (the key, and move/depth/stamp/value packed
-// together), so concurrent readers and writers never race under the memory
-// model; a reader may still see the key of one write with the data of another,
-// which is why every consumer validates a table move before playing it.
+// power-of-two index let the highest cluster fit without wrap-around. A cluster
+// is one 64-byte cache line (the table is page-aligned). Each slot is two 64-bit
+// words (the key, and move/depth/stamp/value packed together) that are only
+// ever read and written as relaxed atomics (std::atomic_ref), so concurrent
+// readers and writers never race under the memory model; a reader may still
+// see the key of one write with the data of another, which is why every
+// consumer validates a table move before playing it.
+//
+// A slot of all zero bits is empty (depth TT_DEPTH_EMPTY is stored as 0), so
+// the table comes from the system already empty: allocating it touches no
+// memory, whatever its size, and only a wipe writes it (with several threads),
+// unless no search has begun since the table was allocated or last wiped
+// (every writer runs inside a search, which begins with tt_next_generation).
 //
 // Generations count the searches (0..15, wrapping); a slot's age is measured
 // against the current generation, and `used` counts the slots the current
@@ -38,9 +46,10 @@ constexpr int TT_HASH_DEFAULT = 16;
 constexpr int TT_HASH_MAX = 65535;
 
 struct trans_slot {
-    std::atomic<uint64_t> key;
-    std::atomic<uint64_t> data; // move 0-15, depth 16-23, stamp 24-31, value 32-47
+    uint64_t key;
+    uint64_t data; // move 0-15, depth - TT_DEPTH_EMPTY 16-23, stamp 24-31, value 32-47
 };
+static_assert(sizeof(trans_slot) * TT_CLUSTER == 64, "a cluster is one cache line");
 
 struct alignas(64) tt_used_counter {
     std::atomic<uint32_t> count;
@@ -50,6 +59,7 @@ struct trans_table {
     trans_slot* slots; // null until the first allocation
     uint32_t slot_count;
     uint32_t index_mask;
+    bool untouched; // no search since the allocation or the last wipe: still empty
     int generation;
     int generation_age[TT_GENERATIONS];
     tt_used_counter used[MAX_THREADS];
@@ -71,19 +81,19 @@ void tt_setup();
 // Slot count (a power of two plus TT_CLUSTER - 1) for a "Hash" value in megabytes,
 // after the default and clamp rules.
 uint32_t tt_slot_count_for(int hash_mb);
-// Sizes the table from "Hash", allocates and wipes it. The table must be released.
+// Sizes the table from "Hash" and allocates it, empty. The table must be released.
 void tt_allocate();
 // Frees the slots.
 void tt_release();
-// Empties every slot and restarts the generation count at 0.
+// Empties every slot (several threads clear a large table) and restarts the
+// generation count at 0.
 void tt_wipe();
 void tt_set_generation(int generation);
+// The start of a search: the next generation (and the table may now be written).
 void tt_next_generation();
 // Starts loading the key's cluster into the cache (a lookup of it follows soon).
 inline void tt_prefetch(uint64_t key) {
-    const char* cluster = reinterpret_cast<const char*>(trans.slots + (static_cast<uint32_t>(key) & trans.index_mask));
-    __builtin_prefetch(cluster);
-    __builtin_prefetch(cluster + TT_CLUSTER * sizeof(trans_slot) - 1);
+    __builtin_prefetch(trans.slots + (static_cast<uint32_t>(key) & trans.index_mask));
 }
 // First slot of the key's cluster whose key matches; changes nothing.
 tt_entry tt_lookup(uint64_t key);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -383,4 +384,37 @@ TEST_F(EvaluateTest, TraceAddsUpToTheFullValue) {
         int v = apply_win_scale(blend(opening, endgame, trace.material.phase), trace.win_scale);
         EXPECT_EQ(b.turn == WHITE ? v : -v, traced) << fen;
     }
+}
+
+// The cache answers what evaluate answers for every window, in any order of
+// calls: a lazy result stored first and a full one asked for later, and the
+// other way round; after a clear, values follow changed weights.
+TEST_F(EvaluateTest, CachedEvaluationAnswersAsEvaluateDoes) {
+    const int margin = 200;
+    for (const char* fen : {LAZY_FEN, LAZY_FEN_BLACK, START, "4k2r/8/8/8/8/8/8/R3K3 w - - 0 1"}) {
+        for (bool lazy_first : {true, false}) {
+            eval_cache_clear(0);
+            board_rec& b = set(fen);
+            int lazy = lazy_value(b);
+            struct window {
+                int alpha, beta;
+            };
+            const window wide = {-WIDE, WIDE}, below = {-WIDE, lazy - margin}, above = {lazy + margin, WIDE},
+                         near = {lazy - margin + 1, lazy + margin - 1};
+            std::vector<window> order = {below, wide, above, near, below};
+            if (!lazy_first) order = {wide, below, near, above};
+            for (const window& w : order)
+                EXPECT_EQ(evaluate_cached(b, w.alpha, w.beta, 0), evaluate(b, w.alpha, w.beta, 0))
+                    << fen << " " << w.alpha << " " << w.beta;
+        }
+    }
+    board_rec& b = set(LAZY_FEN);
+    eval_cache_clear(0);
+    int before = evaluate_cached(b, -WIDE, WIDE, 0);
+    set_option("Piece Activity", "300");
+    eval_cache_clear(0);
+    set(LAZY_FEN);
+    int after = evaluate_cached(b, -WIDE, WIDE, 0);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after, evaluate(b, -WIDE, WIDE, 0));
 }

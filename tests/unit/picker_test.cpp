@@ -123,7 +123,7 @@ TEST_F(MovePicker, HistoryValueOfQuietMoves) {
     picker_start(picker, board, 0, 0, 0, SEQ_NORMAL);
     int seen = 0;
     for (int m; (m = picker_next(picker, 0)) != 0; seen++)
-        EXPECT_EQ(picker.value, m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE) << m;
+        EXPECT_EQ(picker_history_value(picker, 0), m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE) << m;
     EXPECT_GT(seen, 10);
 }
 

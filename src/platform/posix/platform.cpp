@@ -10,6 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The profiling runtime of an instrumented build writes its data at exit, which
+// _exit skips: platform_exit asks for it first. The function exists (empty) in
+// every build, so that platform_exit looks the same to the profile.
+#ifdef OSTRA_PROFILE_GENERATE
+extern "C" void __gcov_dump() noexcept;
+__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept { __gcov_dump(); }
+#else
+__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept {}
+#endif
+
 namespace {
 
 constexpr int input_buffer_size = 65536;
@@ -115,7 +125,10 @@ FILE* platform_open_regular_file(const char* name) {
 
 const char* platform_error_text() { return strerror(errno); }
 
-void platform_exit(int status) { _exit(status); }
+void platform_exit(int status) {
+    write_profile();
+    _exit(status);
+}
 
 uint64_t platform_now_ms() {
     struct timespec t;
@@ -129,10 +142,36 @@ uint64_t platform_cpu_ms() {
     return static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u;
 }
 
+namespace {
+
+constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
+
+} // namespace
+
+// A table of a huge page or more starts on a huge-page boundary, so that every
+// part of it can be backed by huge pages: map a huge page more, unmap the ends.
+void* platform_table_alloc(size_t size) {
+    size_t mapped = size >= HUGE_PAGE ? size + HUGE_PAGE : size;
+    void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    if (mapped == size) return memory;
+    uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+    uintptr_t aligned = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGE_SIZE));
+    size_t tail = ((size + page - 1) & ~(page - 1));
+    if (aligned > start) munmap(memory, aligned - start);
+    uintptr_t end = start + mapped;
+    if (end > aligned + tail) munmap(reinterpret_cast<void*>(aligned + tail), end - (aligned + tail));
+    return reinterpret_cast<void*>(aligned);
+}
+
+void platform_table_free(void* memory, size_t size) {
+    if (memory != nullptr) munmap(memory, size);
+}
+
 void platform_advise_huge_pages(void* memory, size_t size) {
-    constexpr uintptr_t huge_page = uintptr_t{2} << 20;
-    uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + huge_page - 1) & ~(huge_page - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + size) & ~(huge_page - 1);
+    uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + size) & ~(HUGE_PAGE - 1);
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
