@@ -309,6 +309,17 @@ uint64_t platform_cpu_ms() {
 }
 
 // Large pages need a privilege that ordinary accounts lack: no hint here.
+// Committed pages read as zero and get physical memory only when first touched.
+void* platform_table_alloc(size_t size) {
+    void* memory = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (memory == nullptr) errno = ENOMEM;
+    return memory;
+}
+
+void platform_table_free(void* memory, size_t) {
+    if (memory != nullptr) VirtualFree(memory, 0, MEM_RELEASE);
+}
+
 void platform_advise_huge_pages(void*, size_t) {}
 
 uint64_t platform_physical_memory_mb() {
