@@ -1,5 +1,6 @@
 # Ostra: `make run` builds the Release engine and starts it; `make test` builds
-# and runs every test on the Release build and on a sanitizer build.
+# and runs every test on the Release build and on a sanitizer build, and checks
+# both builds' bench node count against the last "Bench: N" line of the log.
 # The Release build is profile-guided and link-time optimised (scripts/release-build);
 # `make build NATIVE=1` also tunes it for this machine's processor (not portable).
 
@@ -12,7 +13,7 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all run build build-san build-tsan test test-release test-san test-tsan test-wine deps format clean fuzz fuzz-build bench windows windows-deps
+.PHONY: all run build build-san build-tsan test test-release test-san test-tsan test-wine check-bench deps format format-check clean fuzz fuzz-build bench windows windows-deps
 
 all: build
 
@@ -48,7 +49,7 @@ windows: windows-deps
 run: build
 	@./build/ostra
 
-test: test-release test-san test-tsan test-wine test-dist
+test: test-release test-san check-bench test-tsan test-wine test-dist
 
 test-release: build
 	@echo "== tests: Release build =="
@@ -57,6 +58,13 @@ test-release: build
 test-san: build-san
 	@echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build =="
 	@cd build-san && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The search's signature: `ostra-tool bench` of the Release and the sanitizer
+# builds against the last "Bench: N" line in the commit messages (skipped,
+# saying so, without git or without such a line in the history).
+check-bench: build build-san
+	@echo "== bench signature: Release and sanitizer builds against the last Bench line =="
+	@scripts/check-bench build build-san
 
 # Fuzzing, all at once for a total wall-clock budget of FUZZ_SECONDS (or
 # FUZZ_MINUTES; default 10 minutes): the in-process fuzzers (libFuzzer, clang) on
@@ -131,8 +139,17 @@ test-dist: build windows dist-deps
 	@echo "== tests: install, Debian package, release archives =="
 	@MAKE="$(MAKE)" tests/dist/dist_test
 
+# Formatting of every C++ file under git by .clang-format: `make format`
+# rewrites them, `make format-check` lists those it would change and fails.
+FORMAT_PACKAGES := clang-format
+
 format:
+	@scripts/ensure-packages $(FORMAT_PACKAGES)
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+format-check:
+	@scripts/ensure-packages $(FORMAT_PACKAGES)
+	@scripts/check-format
 
 clean:
 	@rm -rf build build-pgo build-san build-tsan build-fuzz build-win $(DIST_DIR)
