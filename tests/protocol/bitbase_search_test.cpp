@@ -1,7 +1,7 @@
 // The search with the ready bitbase folder that make builds: values of small
 // endings come from the tables, mate distances exactly as the tables give them.
 // The expected distances are read in-process through the engine's own binding.
-#include "engine_process.h"
+#include "protocol_support.h"
 
 #include "board/fen.h"
 #include "board/move.h"
@@ -21,7 +21,6 @@ namespace {
 // engine under test searches with the library of its build.
 const std::string egbb_dir = std::string(OSTRA_EGBB_DIR) + "/";
 constexpr int MATE = 30000;
-constexpr int SEARCH_TIMEOUT_MS = 60000;
 
 struct BitbaseSearch : ::testing::Test {
     static void SetUpTestSuite() {
@@ -38,33 +37,24 @@ int table_value(const board_rec& board) {
     return value;
 }
 
-std::vector<std::string> search(const std::string& fen, const std::string& go, int threads = 1) {
+// A search in a fresh engine with the ready bitbase folder.
+std::vector<std::string> search_with_bitbases(const std::string& fen, const std::string& go,
+                                              int threads = 1) {
     engine_process engine;
-    engine.send("setoption name OwnBook value false");
-    engine.send("setoption name Number of Threads value " + std::to_string(threads));
     engine.send("setoption name Bitbases Path value " + engine_egbb_dir());
-    engine.sync();
-    engine.send("position fen " + fen);
-    engine.send(go);
-    std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+    prepare(engine, threads);
+    std::vector<std::string> lines = search(engine, fen, go);
     EXPECT_EQ(engine.error_text(), "");
     return lines;
 }
 
-std::vector<std::string> last_main_line(const std::vector<std::string>& lines) {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-        if (it->rfind("info multipv 1 ", 0) == 0) return split_words(*it);
-    return {};
-}
-
-// Plies of the line after "pv" played from fen, each checked legal; 0 when a
-// move is not legal. *mated tells whether the last one gives mate.
-int play_line(board_rec& board, const char* fen, const std::vector<std::string>& words, bool* mated) {
+// Plies of the moves of pv played from fen, each checked legal; 0 when a move
+// is not legal. *mated tells whether the last one gives mate.
+int play_line(board_rec& board, const char* fen, const std::vector<std::string>& pv, bool* mated) {
     board_from_fen(board, fen);
-    auto pv = std::find(words.begin(), words.end(), "pv");
     int plies = 0;
     *mated = false;
-    for (auto it = pv + 1; pv != words.end() && it != words.end(); ++it, ++plies) {
+    for (auto it = pv.begin(); it != pv.end(); ++it, ++plies) {
         int move = move_from_text(board, it->c_str(), nullptr);
         move_list legal;
         generate_legal(legal, board);
@@ -92,13 +82,10 @@ TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
         int plies = MATE - std::abs(root);
         int moves = root > 0 ? (plies + 1) / 2 : -(plies / 2);
 
-        std::vector<std::string> lines = search(fen, "go depth 12");
+        std::vector<std::string> lines = search_with_bitbases(fen, "go depth 12");
         ASSERT_FALSE(lines.empty()) << fen;
-        std::vector<std::string> w = last_main_line(lines);
-        auto score = std::find(w.begin(), w.end(), "score");
-        ASSERT_TRUE(score != w.end() && score + 2 < w.end()) << fen;
-        EXPECT_EQ(score[1], "mate") << fen;
-        EXPECT_EQ(score[2], std::to_string(moves)) << fen;
+        const std::string main_line = last_main_line(lines);
+        EXPECT_EQ(score_of(main_line), "mate " + std::to_string(moves)) << fen;
 
         // Every line shown with "score mate N" is a mating line of its length
         // (2N - 1 plies, or 2|N| when the side to move is mated), as match
@@ -110,17 +97,17 @@ TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
             if (words.size() < 2 || words[1] != "multipv" || mate == words.end()) continue;
             int n = std::stoi(mate[1]);
             bool mated = false;
-            EXPECT_EQ(play_line(board, fen, words, &mated), n > 0 ? 2 * n - 1 : -2 * n) << line;
+            EXPECT_EQ(play_line(board, fen, pv_of(line), &mated), n > 0 ? 2 * n - 1 : -2 * n) << line;
             EXPECT_TRUE(mated) << line;
         }
 
         // The last line keeps to the shortest mate: after i plies the tables
         // give the mate (or the defence) i plies nearer.
         board_from_fen(board, fen);
-        auto pv = std::find(w.begin(), w.end(), "pv");
-        ASSERT_TRUE(pv != w.end()) << fen;
+        std::vector<std::string> pv = pv_of(main_line);
+        ASSERT_FALSE(pv.empty()) << fen;
         int ply = 0;
-        for (auto it = pv + 1; it != w.end(); ++it, ++ply) {
+        for (auto it = pv.begin(); it != pv.end(); ++it, ++ply) {
             int move = move_from_text(board, it->c_str(), nullptr);
             undo_rec undo;
             make_move(board, move, undo);
@@ -130,7 +117,7 @@ TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
             EXPECT_EQ(value > 0, (ply % 2 == 0) != (root > 0)) << fen << " after " << *it;
         }
         EXPECT_EQ(ply + 1, plies) << fen;
-        EXPECT_EQ(split_words(lines.back())[1], pv[1]) << fen;
+        EXPECT_EQ(split_words(lines.back())[1], pv[0]) << fen;
     }
 }
 
@@ -139,7 +126,7 @@ TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
 TEST_F(BitbaseSearch, ConcurrentMateLinesOfFourThreadsAreWhole) {
     const char* fen = "8/8/8/4k3/8/8/8/KQ6 w - - 0 1";
     static board_rec board;
-    std::vector<std::string> lines = search(fen, "go depth 12", 4);
+    std::vector<std::string> lines = search_with_bitbases(fen, "go depth 12", 4);
     ASSERT_FALSE(lines.empty());
     int mate_lines = 0;
     for (const std::string& line : lines) {
@@ -149,7 +136,7 @@ TEST_F(BitbaseSearch, ConcurrentMateLinesOfFourThreadsAreWhole) {
         mate_lines++;
         int n = std::stoi(mate[1]);
         bool mated = false;
-        EXPECT_EQ(play_line(board, fen, words, &mated), 2 * n - 1) << line;
+        EXPECT_EQ(play_line(board, fen, pv_of(line), &mated), 2 * n - 1) << line;
         EXPECT_TRUE(mated) << line;
     }
     EXPECT_GT(mate_lines, 0);
@@ -160,16 +147,12 @@ TEST_F(BitbaseSearch, DrawnPawnEndingScoresZero) {
     static board_rec board;
     board_from_fen(board, fen);
     ASSERT_EQ(table_value(board), 0);
-    std::vector<std::string> w = last_main_line(search(fen, "go depth 10"));
-    auto score = std::find(w.begin(), w.end(), "score");
-    ASSERT_TRUE(score != w.end() && score + 2 < w.end());
-    EXPECT_EQ(score[1], "cp");
-    EXPECT_EQ(score[2], "0");
+    EXPECT_EQ(score_of(last_main_line(search_with_bitbases(fen, "go depth 10"))), "cp 0");
 }
 
 TEST_F(BitbaseSearch, PositionsWithoutTablesAreSearchedAsUsual) {
     // Four men: the folder holds the three-men tables only.
-    std::vector<std::string> lines = search("8/8/8/3k4/8/8/1r5Q/4K3 w - - 0 1", "go depth 6");
+    std::vector<std::string> lines = search_with_bitbases("8/8/8/3k4/8/8/1r5Q/4K3 w - - 0 1", "go depth 6");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     EXPECT_NE(lines.back(), "bestmove 0000");

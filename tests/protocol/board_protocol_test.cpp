@@ -1,8 +1,9 @@
 // Positions through the real binaries: malformed FEN and impossible positions
 // end the engine with their messages; bad move lists leave it running; the
 // developer tool's perft and key output formats, and keys reached by moves.
-#include "engine_process.h"
+#include "protocol_support.h"
 #include "temp_path.h"
+#include "test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,6 @@ std::string bad_fen(size_t pos) {
     return "board_from_fen(): bad FEN (pos=" + std::to_string(pos) + ")\n";
 }
 const std::string illegal = "board_init_list(): illegal position\n";
-
-struct tool_result {
-    int status;
-    std::vector<std::string> out;
-    std::string err;
-};
-
-tool_result run_tool(const std::vector<std::string>& args) {
-    engine_process tool(tool_binary(), args);
-    tool_result result;
-    result.out = tool.read_for(60000);
-    result.status = tool.wait_exit(60000);
-    result.err = tool.error_text();
-    return result;
-}
-
-std::string data_file(const std::string& name) {
-    std::string shared = std::string(OSTRA_SHARED_DATA) + "/" + name;
-    if (std::ifstream(shared).good()) return shared;
-    return std::string(OSTRA_TEST_DATA) + "/" + name;
-}
 
 } // namespace
 
@@ -152,7 +132,7 @@ TEST(BoardProtocol, ToolKeysOfPositionsAndMoveLists) {
         ASSERT_EQ(by_moves.out.size(), 3u) << r.text;
     }
     // The published vectors, each by its FEN.
-    std::ifstream keys(data_file("keys.epd"));
+    std::ifstream keys(test_data_file("keys.epd"));
     int count = 0;
     for (std::string line; std::getline(keys, line); count++) {
         size_t cut = line.find(';');
@@ -190,7 +170,7 @@ TEST(BoardProtocol, ToolPerft) {
 }
 
 TEST(BoardProtocol, ToolPerftSuite) {
-    tool_result suite = run_tool({"perft", "--suite", data_file("perft.epd"), "--max-nodes", "10000"});
+    tool_result suite = run_tool({"perft", "--suite", test_data_file("perft.epd"), "--max-nodes", "10000"});
     EXPECT_EQ(suite.status, 0);
     ASSERT_GE(suite.out.size(), 3u);
     EXPECT_EQ(suite.out[0], "position 1 depth 1 expected 20 found 20 ok");

@@ -1,5 +1,6 @@
 // The opening book through the real binary: which searches ask it, and that
 // every accepted "setoption" reopens the file.
+#include "book_file.h"
 #include "engine_process.h"
 #include "temp_path.h"
 
@@ -18,16 +19,9 @@
 namespace {
 
 constexpr int TIMEOUT_MS = 10000;
-constexpr unsigned long long START_KEY = 0x463B96181691FC9CULL;
 
-// A one-record book for the start position; move written as from << 6 | to.
-void write_book(const std::string& path, int from, int to) {
-    unsigned char record[16] = {};
-    for (int i = 0; i < 8; i++) record[i] = static_cast<unsigned char>(START_KEY >> (56 - 8 * i));
-    int move = from << 6 | to;
-    record[8] = static_cast<unsigned char>(move >> 8);
-    record[9] = static_cast<unsigned char>(move & 255);
-    record[11] = 1; // weight
+// A one-record book for the start position that plays move.
+void write_book(const std::string& path, const char* move) {
 #ifdef _WIN32
     // Windows puts no new file under the name of one that is open: the old
     // file is rewritten in place, and an open stream reads the new records.
@@ -35,17 +29,12 @@ void write_book(const std::string& path, int from, int to) {
 #else
     std::string temporary = path + ".new";
 #endif
-    FILE* f = fopen(temporary.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(record, 1, sizeof record, f);
-    fclose(f);
+    ASSERT_TRUE(book_file_write(temporary, {{START_POSITION_KEY, book_move(move), 1}}));
 #ifndef _WIN32
     // A new file under the old name: an open stream keeps reading the old one.
     ASSERT_EQ(rename(temporary.c_str(), path.c_str()), 0);
 #endif
 }
-
-constexpr int E2 = 12, E4 = 28, D2 = 11, D4 = 27;
 
 // The answer to a "go" in the start position: its first line and the best move.
 std::pair<std::string, std::string> answer(engine_process& engine, const std::string& go) {
@@ -60,7 +49,7 @@ std::pair<std::string, std::string> answer(engine_process& engine, const std::st
 
 TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
     const std::string path = temp_path("book.bin");
-    write_book(path, E2, E4);
+    write_book(path, "e2e4");
     engine_process engine;
     engine.send("setoption name Number of Threads value 1");
     engine.send("setoption name BookFile value " + path);
@@ -91,7 +80,7 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
 
     // A new file under the same name is read after any accepted setoption,
     // whatever option it names; before that the open book is still the old one.
-    write_book(path, D2, D4);
+    write_book(path, "d2d4");
 #ifndef _WIN32
     EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove e2e4");
 #endif

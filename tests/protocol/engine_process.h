@@ -80,3 +80,8 @@ struct engine_process {
 std::optional<std::string> info_field(const std::string& line, const std::string& key);
 // Splits a line at blanks.
 std::vector<std::string> split_words(const std::string& line);
+
+#ifdef _WIN32
+// path with Windows' backslashes for its slashes.
+std::string windows_path(std::string path);
+#endif

@@ -52,18 +52,18 @@ std::string quoted(const std::string& arg) {
     return text + "\"";
 }
 
-std::string windows_path(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
 void close_handle(void*& handle) {
     if (handle != nullptr) CloseHandle(handle);
     handle = nullptr;
 }
 
 } // namespace
+
+std::string windows_path(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
 
 engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args,
                                const std::string& folder) {

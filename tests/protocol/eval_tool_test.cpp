@@ -1,5 +1,5 @@
 // "ostra-tool eval FEN": the breakdown other tools read.
-#include "engine_process.h"
+#include "protocol_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +8,11 @@
 
 namespace {
 
-// Every output line of the tool run on fen (passed as separate words).
-std::vector<std::string> eval_lines(const std::string& fen, int* status) {
+// The tool run on fen (passed as separate words).
+tool_result eval_tool(const std::string& fen) {
     std::vector<std::string> args = {"eval"};
     for (const std::string& word : split_words(fen)) args.push_back(word);
-    engine_process tool(tool_binary(), args);
-    std::vector<std::string> lines;
-    for (;;) {
-        std::optional<std::string> line = tool.read_line(10000);
-        if (!line) break;
-        lines.push_back(*line);
-    }
-    *status = tool.wait_exit(10000);
-    return lines;
+    return run_tool(args);
 }
 
 // The lines from the first "term" line on.
@@ -54,9 +46,9 @@ TEST(EvalTool, Breakdown) {
           "scale 0 0", "eval 0"}},
     };
     for (const row& r : rows) {
-        int status = -1;
-        std::vector<std::string> lines = eval_lines(r.fen, &status);
-        EXPECT_EQ(status, 0) << r.fen;
+        tool_result eval = eval_tool(r.fen);
+        const std::vector<std::string>& lines = eval.out;
+        EXPECT_EQ(eval.status, 0) << r.fen;
         ASSERT_GE(lines.size(), r.tail.size() + 2) << r.fen; // the two records first
         EXPECT_EQ(from_terms(lines), r.tail) << r.fen;
     }

@@ -3,7 +3,7 @@
 // during a search, and several search threads. Every wait has a timeout.
 // Tests named *Concurrent* run several search threads and also run under
 // ThreadSanitizer.
-#include "engine_process.h"
+#include "protocol_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,7 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-constexpr int LONG_WAIT_MS = 60000;
 const char* const middlegame = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
-
-void prepare(engine_process& engine, int threads = 1) {
-    engine.send("setoption name OwnBook value false");
-    engine.send("setoption name Number of Threads value " + std::to_string(threads));
-    engine.sync();
-}
 
 int elapsed_ms(clock_type::time_point since) {
     return static_cast<int>(
@@ -206,7 +199,7 @@ TEST(GoProtocol, ConcurrentSearchesInARowWithFourThreads) {
     for (const char* go : {"go depth 5", "go movetime 300", "go depth 4"}) {
         engine.send("position fen " + std::string(middlegame));
         engine.send(go);
-        std::vector<std::string> lines = engine.read_until("bestmove", LONG_WAIT_MS);
+        std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
         ASSERT_FALSE(lines.empty()) << go;
         EXPECT_NE(lines.back(), "bestmove 0000");
     }
@@ -225,7 +218,7 @@ TEST(GoProtocol, ConcurrentSixteenThreadsAndQuitWhileHelpersSearch) {
     prepare(engine, 16);
     engine.send("position fen " + std::string(middlegame));
     engine.send("go depth 4");
-    ASSERT_FALSE(engine.read_until("bestmove", LONG_WAIT_MS).empty());
+    ASSERT_FALSE(engine.read_until("bestmove", SEARCH_TIMEOUT_MS).empty());
     engine.send("go infinite");
     engine.read_for(300);
     engine.send("quit");
@@ -278,7 +271,7 @@ TEST(GoProtocol, ConcurrentNodeLimitEndsTheSearch) {
         engine.send("setoption name MultiPV value " + std::to_string(row.multipv));
         engine.send("position fen " + std::string(middlegame));
         engine.send("go nodes " + std::to_string(row.nodes));
-        std::vector<std::string> lines = engine.read_until("bestmove", LONG_WAIT_MS);
+        std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
         ASSERT_FALSE(lines.empty()) << "no move";
         EXPECT_NE(lines.back(), "bestmove 0000");
         EXPECT_GE(last_completed_depth(lines), 1);
@@ -313,7 +306,7 @@ TEST(GoProtocol, SearchmovesRestrictTheRoot) {
         engine.send("setoption name MultiPV value 3");
         engine.send("position startpos");
         engine.send(row.go);
-        std::vector<std::string> lines = engine.read_until("bestmove", LONG_WAIT_MS);
+        std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
         ASSERT_FALSE(lines.empty());
         auto allowed = [&row](const std::string& move) {
             return row.allowed.empty() || std::find(row.allowed.begin(), row.allowed.end(), move) != row.allowed.end();

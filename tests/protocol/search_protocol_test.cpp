@@ -1,46 +1,24 @@
 // The search through the real binary: forced mates found with their mate
 // distance, roots without a legal move, multi-PV output, and the bench.
-#include "engine_process.h"
+#include "book_file.h"
+#include "protocol_support.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int SEARCH_TIMEOUT_MS = 60000;
-
-// Starts an engine with one thread and no book (the tests do not depend on a book file).
-void prepare(engine_process& engine, int threads = 1) {
-    engine.send("setoption name OwnBook value false");
-    engine.send("setoption name Number of Threads value " + std::to_string(threads));
-    engine.sync();
-}
-
-std::vector<std::string> search(engine_process& engine, const std::string& fen, const std::string& go) {
-    engine.send("position fen " + fen);
-    engine.send(go);
-    return engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
-}
-
-// The last "info multipv 1" line before "bestmove".
-std::string last_main_line(const std::vector<std::string>& lines) {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-        if (it->rfind("info multipv 1 ", 0) == 0) return *it;
-    return "";
-}
-
-std::string score_of(const std::string& line) {
-    std::vector<std::string> words = split_words(line);
-    for (size_t i = 0; i + 2 < words.size(); i++)
-        if (words[i] == "score") return words[i + 1] + " " + words[i + 2];
-    return "";
-}
+// The search's signature: the node count of the bench (its positions at the
+// default depth, one thread). It changes only when the search or the evaluation
+// is meant to change, and the commit that changes it says "Bench: N"
+// (scripts/check-bench compares the builds with the last such line).
+constexpr long long BENCH_SIGNATURE = 25693533;
+constexpr int BENCH_TIMEOUT_MS = 600000;
 
 } // namespace
 
@@ -105,13 +83,11 @@ TEST(SearchProtocol, IterationAndStatisticsLines) {
     EXPECT_EQ(lines[n - 2].rfind("info hashfull ", 0), 0u) << lines[n - 2];
     std::vector<std::string> best = split_words(lines[n - 1]);
     ASSERT_EQ(best.size(), 4u) << lines[n - 1];
-    std::vector<std::string> pv = split_words(last_main_line(lines));
-    size_t at = 0;
-    while (at < pv.size() && pv[at] != "pv") at++;
-    ASSERT_LT(at + 2, pv.size());
-    EXPECT_EQ(best[1], pv[at + 1]);
+    std::vector<std::string> pv = pv_of(last_main_line(lines));
+    ASSERT_GE(pv.size(), 2u);
+    EXPECT_EQ(best[1], pv[0]);
     EXPECT_EQ(best[2], "ponder");
-    EXPECT_EQ(best[3], pv[at + 2]);
+    EXPECT_EQ(best[3], pv[1]);
 }
 
 TEST(SearchProtocol, RootWithoutLegalMoveAnswersNullMove) {
@@ -204,10 +180,9 @@ TEST(SearchProtocol, MultiPvPlaysTheLineShownFirst) {
         engine.send("ucinewgame");
         std::vector<std::string> lines = search(engine, fen, "go depth 7");
         ASSERT_FALSE(lines.empty()) << fen;
-        std::vector<std::string> top = split_words(last_main_line(lines));
-        auto pv = std::find(top.begin(), top.end(), "pv");
-        ASSERT_TRUE(pv != top.end() && pv + 2 < top.end()) << fen;
-        EXPECT_EQ(lines.back(), "bestmove " + pv[1] + " ponder " + pv[2]) << fen;
+        std::vector<std::string> pv = pv_of(last_main_line(lines));
+        ASSERT_GE(pv.size(), 2u) << fen;
+        EXPECT_EQ(lines.back(), "bestmove " + pv[0] + " ponder " + pv[1]) << fen;
     }
 }
 
@@ -224,14 +199,21 @@ TEST(SearchProtocol, BenchSignatureIsStable) {
     EXPECT_EQ(nodes[0], nodes[1]);
 }
 
+TEST(SearchProtocol, BenchNodeCountIsTheRecordedSignature) {
+#ifdef __SANITIZE_ADDRESS__
+    // The whole bench takes minutes here, where every make and unmake is checked:
+    // make test's bench stage (scripts/check-bench) runs it on this build once.
+    GTEST_SKIP() << "make check-bench compares this build's bench";
+#endif
+    tool_result bench = run_tool({"bench"}, BENCH_TIMEOUT_MS);
+    EXPECT_EQ(bench.status, 0) << bench.err;
+    ASSERT_GE(bench.out.size(), 2u);
+    EXPECT_EQ(bench.out[bench.out.size() - 2], "nodes " + std::to_string(BENCH_SIGNATURE));
+}
+
 TEST(SearchProtocol, BookMoveIsAnsweredWithoutSearching) {
-    // One record: the start position's key, e2e4 (from e2 = 12, to e4 = 28), weight 1.
-    const std::string path = std::string(OSTRA_BUILD_DIR) + "/search_protocol_book.bin";
-    const uint8_t record[16] = {0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c, 0x03, 0x1c, 0x00, 0x01};
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(record, 1, sizeof record, f);
-    fclose(f);
+    const std::string path = temp_path("search-book.bin");
+    ASSERT_TRUE(book_file_write(path, {{START_POSITION_KEY, book_move("e2e4"), 1}}));
 
     engine_process engine;
     engine.send("setoption name Number of Threads value 1");

@@ -2,7 +2,7 @@
 // a large centipawn score, the move played takes the shortest way to the next
 // conversion, and one engine switches between the two libraries. The tables'
 // values are read in-process through the engine's own binding.
-#include "engine_process.h"
+#include "protocol_support.h"
 
 #include "board/fen.h"
 #include "board/move.h"
@@ -21,7 +21,6 @@ namespace {
 
 const std::string syzygy_dir = OSTRA_SYZYGY_TEST_DIR;
 constexpr int TABLE_WIN = 25000; // the library's win z plies before its conversion: TABLE_WIN - z
-constexpr int SEARCH_TIMEOUT_MS = 60000;
 
 struct SyzygySearch : ::testing::Test {
     static void SetUpTestSuite() {
@@ -38,31 +37,19 @@ struct SyzygySearch : ::testing::Test {
 
 // The score words ("cp" or "mate", value) of the last main line before bestmove.
 std::vector<std::string> last_score(const std::vector<std::string>& lines) {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (it->rfind("info multipv 1 ", 0) != 0) continue;
-        std::vector<std::string> w = split_words(*it);
-        auto score = std::find(w.begin(), w.end(), "score");
-        if (score + 2 < w.end()) return {score[1], score[2]};
-    }
-    return {};
+    return split_words(score_of(last_main_line(lines)));
 }
 
 struct engine_session {
     engine_process engine;
-    engine_session() {
-        engine.send("setoption name OwnBook value false");
-        engine.send("setoption name Number of Threads value 1");
-        engine.sync();
-    }
+    engine_session() { prepare(engine); }
     // Loads the library of folder; false when the engine warns.
     bool use(const std::string& folder) {
         engine.send("setoption name Bitbases Path value " + folder);
         return engine.sync().empty();
     }
     std::vector<std::string> search(const std::string& fen, const std::string& go) {
-        engine.send("position fen " + fen);
-        engine.send(go);
-        return engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+        return ::search(engine, fen, go);
     }
     ~engine_session() {
         engine.send("quit");

@@ -2,6 +2,7 @@
 // one kind of input that is neither a pipe nor a console. A file never makes a
 // read wait, so the commands after a "go" are read at the search's first poll,
 // and the end of the file ends the engine with status 0, as on Linux.
+#include "engine_process.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,6 @@
 namespace {
 
 constexpr DWORD EXIT_WAIT_MS = 30000;
-
-std::string windows_path(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "core/options.h"
 #include "eval/weights.h"
 
+#include "test_data.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -91,13 +93,7 @@ inline void play(board_rec& board, const std::string& moves) {
     }
 }
 
-// A shared data file when the checkout has one next to it, else the project's copy.
-inline std::string test_data_file(const std::string& name) {
-    std::string shared = std::string(OSTRA_SHARED_DATA) + "/" + name;
-    if (std::ifstream(shared).good()) return shared;
-    return std::string(OSTRA_TEST_DATA) + "/" + name;
-}
-
+// The lines of tests/data/name, without empty lines and # comments.
 inline std::vector<std::string> data_lines(const std::string& name) {
     std::ifstream in(test_data_file(name));
     std::vector<std::string> lines;

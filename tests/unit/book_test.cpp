@@ -5,6 +5,7 @@
 #include "core/options.h"
 #include "shell/uci.h"
 
+#include "book_file.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct entry {
-    uint64_t key;
-    uint16_t move;
-    uint16_t weight;
-};
-
-// Squares as the book writes them: from in bits 6-11, to in bits 0-5.
-uint16_t book_move(const char* text) {
-    int from = (text[0] - 'a') + 8 * (text[1] - '1');
-    int to = (text[2] - 'a') + 8 * (text[3] - '1');
-    return static_cast<uint16_t>(from << 6 | to);
-}
 
 std::string move_string(int move) {
     char text[8];
@@ -53,19 +41,8 @@ struct BookTest : ::testing::Test {
         options_reset();
     }
 
-    void write_book(std::vector<entry> entries, int extra_bytes = 0) {
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        for (const entry& e : entries) {
-            for (int i = 7; i >= 0; i--) fputc(static_cast<int>(e.key >> (8 * i)) & 255, f);
-            fputc(e.move >> 8, f);
-            fputc(e.move & 255, f);
-            fputc(e.weight >> 8, f);
-            fputc(e.weight & 255, f);
-            for (int i = 0; i < 4; i++) fputc(0, f);
-        }
-        for (int i = 0; i < extra_bytes; i++) fputc(0xAB, f);
-        fclose(f);
+    void write_book(const std::vector<book_entry>& entries, int extra_bytes = 0) {
+        ASSERT_TRUE(book_file_write(path, entries, extra_bytes));
     }
 
     void open_book() {
@@ -96,7 +73,7 @@ TEST_F(BookTest, OneRecordForTheStartPosition) {
 }
 
 TEST_F(BookTest, LowerBoundAmongSortedKeys) {
-    std::vector<entry> entries;
+    std::vector<book_entry> entries;
     for (uint64_t k : {3ULL, 5ULL, 5ULL, 5ULL, 9ULL, 0xFFFFFFFFFFFFFFF0ULL})
         entries.push_back({k, book_move("e2e4"), 1});
     write_book(entries);

@@ -2,6 +2,7 @@
 // scaling, and the colour symmetry of the whole evaluation.
 #include "eval_fixture.h"
 #include "fen_writer.h"
+#include "test_data.h"
 
 #include "board/movegen.h"
 #include "eval/endgame.h"
@@ -245,7 +246,7 @@ namespace {
 
 std::vector<std::string> opening_fens(size_t count) {
     std::vector<std::string> fens;
-    std::ifstream file(OSTRA_TEST_DATA "/symmetry_starts.epd");
+    std::ifstream file(test_data_file("symmetry_starts.epd"));
     std::string line;
     while (fens.size() < count && std::getline(file, line))
         if (!line.empty()) fens.push_back(line);
