@@ -30,7 +30,6 @@
 namespace {
 
 constexpr long long DEFAULT_MAX_NODES = 20000000;
-constexpr int MS_PER_SECOND = 1000;
 
 int usage() {
     fprintf(stderr, "usage: ostra-tool perft FEN DEPTH [--divide]\n"

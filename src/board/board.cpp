@@ -142,13 +142,13 @@ void board_tables_distance() {
 }
 
 void board_tables_castle() {
-    for (int sq = 0; sq < BOARD_CELLS; sq++) castle_keep[sq] = 15;
-    castle_keep[E1] = 12;
-    castle_keep[H1] = 14;
-    castle_keep[A1] = 13;
-    castle_keep[E8] = 3;
-    castle_keep[H8] = 11;
-    castle_keep[A8] = 7;
+    for (int sq = 0; sq < BOARD_CELLS; sq++) castle_keep[sq] = CASTLE_ALL;
+    castle_keep[E1] = CASTLE_ALL & ~(CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG);
+    castle_keep[H1] = CASTLE_ALL & ~CASTLE_WHITE_SHORT;
+    castle_keep[A1] = CASTLE_ALL & ~CASTLE_WHITE_LONG;
+    castle_keep[E8] = CASTLE_ALL & ~(CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
+    castle_keep[H8] = CASTLE_ALL & ~CASTLE_BLACK_SHORT;
+    castle_keep[A8] = CASTLE_ALL & ~CASTLE_BLACK_LONG;
 }
 
 void static_tables_build() {

@@ -103,11 +103,16 @@ constexpr int CASTLE_WHITE_SHORT = 1;
 constexpr int CASTLE_WHITE_LONG = 2;
 constexpr int CASTLE_BLACK_SHORT = 4;
 constexpr int CASTLE_BLACK_LONG = 8;
+constexpr int CASTLE_ALL = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
 
 // Sizes of the record's arrays.
 constexpr int PIECE_LIST_SIZE = 32;
 constexpr int PAWN_LIST_SIZE = 16;
 constexpr int KEY_HISTORY_SIZE = 4096;
+
+// The longest line a search plays out from its root, in plies: it sizes the
+// searches' tables by height and the room left on top of the key history.
+constexpr int MAX_PLY = 256;
 
 // ---- the position record ----
 struct board_rec {

@@ -21,7 +21,6 @@ constexpr int FEN_CLOCK_LIMIT = 1000;
 // The repetition test never looks back further than 100 plies.
 constexpr int HISTORY_KEEP = 128;
 constexpr int HISTORY_TRIM_AT = 2048;
-constexpr int MAX_PLY = 256;
 static_assert(FEN_CLOCK_LIMIT < HISTORY_TRIM_AT && HISTORY_TRIM_AT + MAX_PLY < KEY_HISTORY_SIZE);
 
 // Sets board from a zero-terminated FEN string; "board_from_fen(): bad FEN

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int DOUBLE_STEP = 2 * STEP_UP;
 constexpr int MOVE_TEXT_LENGTH = 4; // from file, from rank, to file, to rank
-constexpr int EN_PASSANT_ROW = 9;   // the sixth rank of the side to move
 
 // Keys and piece-square values by 12-kind index and 64-index.
 inline uint64_t kind_key(int kind, int index) { return random_key[64 * (kind ^ 1) + index]; }
@@ -399,7 +398,7 @@ bool cells_ok(const board_rec& board, int counted[KIND_COUNT]) {
 
 bool scalars_ok(const board_rec& board) {
     if (board.turn != WHITE && board.turn != BLACK) return false;
-    if (board.castle_flags < 0 || board.castle_flags > 15) return false;
+    if (board.castle_flags < 0 || board.castle_flags > CASTLE_ALL) return false;
     if (board.history_size < 0 || board.history_size > KEY_HISTORY_SIZE || board.halfmove_clock < 0)
         return false;
     struct right {
@@ -417,7 +416,7 @@ bool scalars_ok(const board_rec& board) {
     if (ep != NO_SQUARE) {
         int passed = ep ^ STEP_UP, me = board.turn;
         if (!is_playing_square(ep) || board.square[ep] != EMPTY ||
-            square_row(ep) != relative_row(EN_PASSANT_ROW, me) ||
+            square_row(ep) != relative_row(ROW_SIXTH, me) ||
             board.square[passed] != pawn_code[me ^ 1] ||
             (board.square[passed - 1] != pawn_code[me] && board.square[passed + 1] != pawn_code[me]))
             return false;

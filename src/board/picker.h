@@ -43,7 +43,7 @@ constexpr int STAGE_SEQUENCE_SIZE = 256;
 constexpr int HISTORY_SIZE = KIND_COUNT * PLAYING_SQUARES;
 constexpr int HISTORY_ONE = 16384;         // hits/tries ratio 1, and the score ceiling
 constexpr int QUIET_ORDER_OFFSET = -24000; // quiet moves order below good captures
-constexpr int KILLER_HEIGHTS = 256;
+constexpr int KILLER_HEIGHTS = MAX_PLY; // a node of every height a search reaches
 
 extern const int stage_sequence[STAGE_SEQUENCE_SIZE];
 

@@ -7,9 +7,9 @@ search_limits_rec search_limits;
 root_info root_infos[MAX_THREADS];
 line_rec best_lines[MAX_THREADS][MAX_PV_LINES];
 
-double real_seconds() { return static_cast<double>(platform_now_ms()) / 1000.0; }
+double real_seconds() { return static_cast<double>(platform_now_ms()) / MS_PER_SECOND; }
 
-double cpu_seconds() { return static_cast<double>(platform_cpu_ms()) / 1000.0; }
+double cpu_seconds() { return static_cast<double>(platform_cpu_ms()) / MS_PER_SECOND; }
 
 void thread_timer_start(int t) {
     thread_timer& timer = thread_slots[t].timer;

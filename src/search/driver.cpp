@@ -25,7 +25,6 @@ move_list thread_root_lists[MAX_THREADS];
 namespace {
 
 constexpr int PERCENT = 100;
-constexpr double MS_PER_SECOND = 1000.0;
 constexpr double CURRMOVE_SECONDS = 1.0;
 constexpr double EASY_MOVE_SHARE = 0.2;
 constexpr double STEADY_SHARE = 0.6;

@@ -11,10 +11,8 @@
 
 namespace {
 
-constexpr int QUIET_EVASION_ORDER = -24000;
 constexpr int DELTA_EN_PASSANT_GAIN = PAWN_VALUE;
 constexpr int DELTA_PROMOTION_GAIN = 900;
-constexpr int DRAW_MEN = 4; // the material recogniser knows positions up to this many men
 
 const int corner_squares[4] = {A1, H1, A8, H8};
 
@@ -23,7 +21,7 @@ int order_value(const board_rec& board, int move) {
     int victim = board.square[move_to(move)];
     if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
     if (move_kind(move) == MOVE_PROMOTION) return type_index[promote_code(move)] - 5;
-    return QUIET_EVASION_ORDER;
+    return QUIET_ORDER_OFFSET;
 }
 
 void order(move_list& list, const board_rec& board) {
@@ -114,7 +112,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
 
     // Step 2. Rule draws and material draws.
     if (is_rule_draw(board)) return DRAW_VALUE;
-    if (board.piece_total <= DRAW_MEN && recognize_draw(board, thread)) return DRAW_VALUE;
+    if (board.piece_total <= DRAW_RECOGNIZER_MEN && recognize_draw(board, thread)) return DRAW_VALUE;
 
     // Step 3. Mate-distance bounds.
     int bounded;

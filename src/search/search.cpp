@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int BITBASE_MEN = 5;
-constexpr int DRAW_MEN = 4;
 constexpr int NULL_MOVE_MIN_DEPTH = 2;
 constexpr int IID_MIN_DEPTH = 3;
 constexpr int REDUCTION_MIN_PLAYED = 3;
@@ -29,9 +27,9 @@ bool is_scout(int kind) { return kind != NODE_PV; }
 // Bitbase values and material draws; true with *value when the node is decided.
 bool endgame_value(board_rec& board, int height, int thread, int* value) {
     int men = board.piece_total;
-    if (bitbases_loaded && men <= BITBASE_MEN) {
+    if (bitbases_loaded && men <= BITBASE_MAX_MEN) {
         int limit = 2 * thread_slots[thread].iteration_depth / 3;
-        if (men == BITBASE_MEN && height > limit) return false;
+        if (men == BITBASE_MAX_MEN && height > limit) return false;
         bool probe = height >= limit || board.capture_square != NO_SQUARE || is_pawn(board.last_moved_piece);
         int stored;
         if (probe && bitbases_probe(board, &stored)) {
@@ -39,7 +37,7 @@ bool endgame_value(board_rec& board, int height, int thread, int* value) {
             return true;
         }
     }
-    if (men <= DRAW_MEN && recognize_draw(board, thread)) {
+    if (men <= DRAW_RECOGNIZER_MEN && recognize_draw(board, thread)) {
         *value = DRAW_VALUE;
         return true;
     }

@@ -165,7 +165,7 @@ void setoption_command(char* line) {
         bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
         if (!bitbases_loaded) print_bitbase_warning();
     }
-    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= 4) {
+    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= HASH_MIN_MB) {
         tt_release();
         tt_allocate();
     }
