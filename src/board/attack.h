@@ -16,14 +16,12 @@
 extern int line_step_table[DIFF_TABLE_SIZE];
 extern int attack_step_table[DIFF_TABLE_SIZE];
 extern int attack_flags_table[DIFF_TABLE_SIZE];
-constexpr int SLIDER_FLAGS_OFFSET = 17;
-constexpr int SLIDER_FLAGS_SIZE = 2 * SLIDER_FLAGS_OFFSET + 1;
-extern int slider_flags_table[SLIDER_FLAGS_SIZE]; // by increment -17..17
+extern int slider_flags_table[STEP_TABLE_SIZE]; // by increment -17..17
 
 inline int line_step(int difference) { return line_step_table[difference + DIFF_OFFSET]; }
 inline int attack_step(int difference) { return attack_step_table[difference + DIFF_OFFSET]; }
 inline int attack_flags(int difference) { return attack_flags_table[difference + DIFF_OFFSET]; }
-inline int slider_flags(int increment) { return slider_flags_table[increment + SLIDER_FLAGS_OFFSET]; }
+inline int slider_flags(int increment) { return slider_flags_table[increment + STEP_OFFSET]; }
 
 // Reach lists of the evaluation: for knight, bishop, rook and queen (reach_kind
 // 0..3, -1 for other codes) and a difference target - origin, up to two offsets

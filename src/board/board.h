@@ -97,6 +97,9 @@ enum : int {
 // Steps on the 16x16 board.
 constexpr int STEP_UP = 16;
 constexpr int STEP_RIGHT = 1;
+// Tables by a single step of a king or slider (-17..17) are indexed by step + STEP_OFFSET.
+constexpr int STEP_OFFSET = STEP_UP + STEP_RIGHT;
+constexpr int STEP_TABLE_SIZE = 2 * STEP_OFFSET + 1;
 
 // Castling rights bits of castle_flags.
 constexpr int CASTLE_WHITE_SHORT = 1;

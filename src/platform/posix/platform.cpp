@@ -22,10 +22,9 @@ __attribute__((noipa, no_profile_instrument_function)) static void write_profile
 
 namespace {
 
-constexpr int input_buffer_size = 65536;
 
 struct input_buffer {
-    char data[input_buffer_size];
+    char data[PLATFORM_INPUT_BUFFER_SIZE];
     int start = 0; // next unread byte
     int end = 0;   // one past the last byte read from the descriptor
     bool at_eof = false;

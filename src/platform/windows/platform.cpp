@@ -23,13 +23,12 @@
 
 namespace {
 
-constexpr int input_buffer_size = 65536;
 constexpr int queue_size = 65536;
 constexpr DWORD console_events_peeked = 512;
 constexpr uint64_t ticks_per_ms = 10000; // FILETIME counts 100 ns
 
 struct input_buffer {
-    char data[input_buffer_size];
+    char data[PLATFORM_INPUT_BUFFER_SIZE];
     int start = 0; // next unread byte
     int end = 0;   // one past the last byte read from the handle
     bool at_eof = false;
