@@ -196,8 +196,7 @@ int main(int argc, char** argv) {
     platform_stdio_binary();
     options_reset();
     static_tables_build();
-    read_eval_weights();
-    pst_build();
+    weights_load();
     if (argc < 2) return usage();
     if (strcmp(argv[1], "perft") == 0) return perft_command(argc, argv);
     if (strcmp(argv[1], "key") == 0) return key_command(argc, argv);

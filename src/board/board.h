@@ -219,6 +219,23 @@ inline bool is_king(int code) { return (code & KING_FLAG) != 0; }
 inline bool is_knight(int code) { return (code & ~(WHITE_FLAG | BLACK_FLAG)) == KNIGHT_FLAG; }
 inline int king_square(const board_rec& board, int colour) { return board.piece_list[colour][0]; }
 
+// ---- castling rights and the en-passant square ----
+// A castling right: its bit of castle_flags, its letter in a FEN, and the king
+// and rook it needs on their first squares.
+struct castle_right_rec {
+    int flag;
+    char letter;
+    int king_square, king, rook_square, rook;
+};
+constexpr int CASTLE_RIGHTS = 4;
+extern const castle_right_rec castle_rights[CASTLE_RIGHTS]; // in the order of a FEN: KQkq
+// The king and the rook of the right stand on their first squares.
+bool castle_men_home(const board_rec& board, const castle_right_rec& right);
+// sq is a square the side to move may capture onto en passant: an empty square
+// of its sixth rank behind an opposing pawn, which a pawn of the side to move
+// stands beside.
+bool en_passant_possible(const board_rec& board, int sq);
+
 // Builds every static table of the board subsystem in its fixed order. Once, at
 // start-up (tests call it too; it is idempotent).
 void static_tables_build();

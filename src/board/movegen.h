@@ -54,7 +54,10 @@ bool generate_evasions(move_list& list, const board_rec& board, const attack_rec
 // Side to move not in check: quiet pseudo-legal moves that give check, by
 // discovery first, then direct checks by pieces, then pawn pushes.
 void generate_quiet_checks(move_list& list, board_rec& board);
-// Appends move (pseudo-legal) when it leaves the opponent in check (make, test, unmake).
+// Makes the pseudo-legal move, tells whether the king of colour is then attacked,
+// and unmakes it: the test of the moves too rare to deserve a rule of their own.
+bool king_attacked_after(board_rec& board, int move, int colour);
+// Appends move (pseudo-legal) when it leaves the opponent in check (king_attacked_after).
 void add_if_checking(move_list& list, int move, board_rec& board);
 // Empties the list, then the legal moves: evasions in check, else generate_all filtered.
 void generate_legal(move_list& list, board_rec& board);

@@ -43,6 +43,7 @@ constexpr int STAGE_SEQUENCE_SIZE = 256;
 constexpr int HISTORY_SIZE = KIND_COUNT * PLAYING_SQUARES;
 constexpr int HISTORY_ONE = 16384;         // hits/tries ratio 1, and the score ceiling
 constexpr int QUIET_ORDER_OFFSET = -24000; // quiet moves order below good captures
+constexpr int EN_PASSANT_ORDER = 6 * PAWN_TYPE - PAWN_TYPE + 5; // see capture_order_value
 constexpr int KILLER_HEIGHTS = MAX_PLY; // a node of every height a search reaches
 
 extern const int stage_sequence[STAGE_SEQUENCE_SIZE];
@@ -78,6 +79,17 @@ inline int history_index(const board_rec& board, int move) {
 // A move is tactical when it captures, promotes or takes en passant.
 inline bool move_is_tactical(const board_rec& board, int move) {
     return board.square[move_to(move)] != EMPTY || (move & MOVE_PROMOTION) != 0;
+}
+
+// MVV/LVA order of a tactical move (a capture, en passant or a promotion): the
+// most valuable victim first, among equal victims the least valuable capturer;
+// en passant orders as the pawn takes pawn it is, and a promotion without
+// capture by its piece below every capture.
+inline int capture_order_value(const board_rec& board, int move) {
+    if (move_kind(move) == MOVE_EN_PASSANT) return EN_PASSANT_ORDER;
+    int victim = board.square[move_to(move)];
+    if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
+    return type_index[promote_code(move)] - 5;
 }
 
 // Prepares a picker for board at the sequence entry. For SEQ_IN_CHECK the caller

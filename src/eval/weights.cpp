@@ -102,6 +102,13 @@ void read_eval_weights() {
     weights_read_remaining();
 }
 
+void weights_load() {
+    weights_read_pawn_structure();
+    weights_read_material();
+    pst_build();
+    weights_read_remaining();
+}
+
 void pst_build() {
     pst_weight = weight_option("Piece Square Activity");
     int pawn_weight = weight_option("Pawn Structure");

@@ -11,7 +11,6 @@
 constexpr int TABLE_MOVE_ORDER = 32766;
 constexpr int GOOD_CAPTURE_BONUS = 4000;
 constexpr int BAD_CAPTURE_PENALTY = -28000;
-constexpr int EN_PASSANT_CAPTURE_ORDER = 4005;
 constexpr int FIRST_KILLER_ORDER = 4;
 constexpr int SECOND_KILLER_ORDER = 2;
 constexpr int CHECK_EXCHANGE_FLOOR = -100; // a check or capture losing more is not extended

@@ -16,31 +16,15 @@ constexpr int DELTA_PROMOTION_GAIN = 900;
 
 const int corner_squares[4] = {A1, H1, A8, H8};
 
+// Quiet evasions order below every tactical move.
 int order_value(const board_rec& board, int move) {
-    if (move_kind(move) == MOVE_EN_PASSANT) return 5;
-    int victim = board.square[move_to(move)];
-    if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
-    if (move_kind(move) == MOVE_PROMOTION) return type_index[promote_code(move)] - 5;
-    return QUIET_ORDER_OFFSET;
+    return move_is_tactical(board, move) ? capture_order_value(board, move) : QUIET_ORDER_OFFSET;
 }
 
 void order(move_list& list, const board_rec& board) {
     if (list.size < 2) return;
     for (int i = 0; i < list.size; i++) list.value[i] = static_cast<int16_t>(order_value(board, list.move[i]));
     move_list_sort(list);
-}
-
-bool is_legal(board_rec& board, int move) {
-    int me = board.turn;
-    if (move_kind(move) == MOVE_EN_PASSANT) {
-        undo_rec undo;
-        make_move(board, move, undo);
-        bool attacked = square_attacked_by(board, king_square(board, me), me ^ 1);
-        unmake_move(board, move, undo);
-        return !attacked;
-    }
-    if (move_from(move) == king_square(board, me)) return !square_attacked_by(board, move_to(move), me ^ 1);
-    return keeps_king_safe(board, move);
 }
 
 // A bare king in a corner with every neighbour square occupied by its own men or
@@ -94,10 +78,6 @@ void add_checking_castles(move_list& list, board_rec& board) {
     castles.size = 0;
     generate_castles(castles, board);
     for (int i = 0; i < castles.size; i++) add_if_checking(list, castles.move[i], board);
-}
-
-bool is_under_promotion(int move) {
-    return move_kind(move) == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN;
 }
 
 } // namespace
@@ -168,7 +148,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             // skipped, and so is every illegal move.
             if (stage == STAGE_Q_CAPTURES && (is_under_promotion(m) || !capture_not_losing(m, board))) continue;
             if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
-            if (!is_legal(board, m)) continue;
+            if (!keeps_king_safe(board, m)) continue;
             eval_cache_prefetch(move_prefetch_key(board, m), thread);
             // Step 8. Delta pruning: the move's likely gain cannot lift the
             // evaluation to alpha.

@@ -214,6 +214,7 @@ void reset_search_state() {
     search_limits.depth_cap = 0;
     search_limits.node_limited = false;
     search_limits.node_limit = 0;
+    // Every slot the option names, whether its thread exists yet or not.
     int threads = option_spin("Number of Threads");
     for (int t = 0; t < threads; t++) {
         thread_slot& slot = thread_slots[t];

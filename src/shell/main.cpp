@@ -26,8 +26,7 @@ int main() {
     static_tables_build();
     tt_setup();
     book_setup();
-    bitbases_loaded = bitbases_load(option_get("Bitbases Path"), option_spin("Bitbases Cache Size") << 20);
-    if (!bitbases_loaded) print_bitbase_warning();
+    bitbases_reload();
     initialised = searching = hold_bestmove = bestmove_pending = false;
     reset_search_state();
     board_from_fen(global_board, startpos_fen);

@@ -48,3 +48,6 @@ void refresh_eval_settings();
 
 // "EgbbProbe not Loaded!" on standard output.
 void print_bitbase_warning();
+// Loads the bitbases from "Bitbases Path" with a cache of "Bitbases Cache Size"
+// into bitbases_loaded, with the warning when they do not load. No search running.
+void bitbases_reload();
