@@ -212,8 +212,6 @@ inline int square_colour(int sq) { return (sq ^ (sq >> 4)) & 1; }
 constexpr int colour_flag(int colour) { return colour + 1; }
 inline bool is_colour(int code, int colour) { return (code & (colour + 1)) != 0; }
 inline bool is_pawn(int code) { return (code & PAWN_FLAGS) != 0; }
-inline bool is_diagonal_slider(int code) { return (code & DIAGONAL_FLAG) != 0; }
-inline bool is_orthogonal_slider(int code) { return (code & ORTHOGONAL_FLAG) != 0; }
 inline bool is_slider(int code) { return (code & SLIDER_FLAGS) != 0; }
 inline bool is_king(int code) { return (code & KING_FLAG) != 0; }
 inline bool is_knight(int code) { return (code & ~(WHITE_FLAG | BLACK_FLAG)) == KNIGHT_FLAG; }

@@ -63,7 +63,9 @@ void add_if_checking(move_list& list, int move, board_rec& board);
 void generate_legal(move_list& list, board_rec& board);
 // Keeps the moves that pass keeps_king_safe, in order, values moved along.
 void legal_filter(move_list& list, board_rec& board);
-// Legality of a pseudo-legal move when the side to move is not in check.
+// Legality of a pseudo-legal move when the side to move is not in check, or of
+// an evasion from generate_evasions (which leaves out the king's steps along a
+// checking line) when it is.
 bool keeps_king_safe(board_rec& board, int move);
 // Validity of a stored move (STORED_HASH_MOVE or STORED_KILLER) in the current
 // position, side to move not in check: any value is accepted as input (0, the

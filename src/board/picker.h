@@ -3,11 +3,13 @@
 //
 // A node asks picker_next for one legal move at a time; each stage is generated
 // only when the previous ones are used up, so an early cut-off saves the later
-// generation work. Stages run in the order of a sequence in stage_sequence,
-// entered at one of the SEQ_* points: hash move, good captures, killers, quiet
-// moves by history, then the captures deferred as losing. A node in check fills
-// and sorts its own evasion list and starts at SEQ_IN_CHECK, which returns that
-// list as it is. Every move returned is legal; none is returned twice.
+// generation work. Stages run in the order of a sequence in stage_sequence; a
+// picker is entered at SEQ_NORMAL (hash move, good captures, killers, quiet
+// moves by history, then the captures deferred as losing) or, in a node in check
+// that fills and sorts its own evasion list, at SEQ_IN_CHECK, which returns that
+// list as it is. Every move returned is legal; none is returned twice. The
+// quiescence search walks its own entries (SEQ_Q_*) itself: to a picker each of
+// their stages is an end.
 //
 // The killer and history tables belong to one search thread each, are cleared
 // at the start of its search (history_clear) and are touched only by it.

@@ -1,9 +1,10 @@
 // The option table: the engine's whole configuration, read by every module.
 // Every option is stored as text and converted by its reader each time it is
-// needed, so a change takes effect the next time the reader runs; the shell's
-// "setoption" acts at once only for the bitbase options and "Hash". Options are read and written by the main thread
-// only, and never while a search runs (except the search options, read by every
-// thread when its search starts).
+// needed, so a change takes effect the next time the reader runs. After every
+// "setoption" line the shell reopens the book and rereads the evaluation
+// settings, and a bitbase option or "Hash" acts at once. Options are read and
+// written by the main thread only, and never while a search runs (except the
+// search options, read by every thread when its search starts).
 #pragma once
 
 // Figures of the table that other modules rely on: the table's texts are made

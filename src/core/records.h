@@ -32,8 +32,6 @@ constexpr double SHORT_BUDGET = 1.0; // seconds
 struct thread_timer {
     double real_start; // seconds
     double cpu_start;
-    double real_total; // seconds accumulated before the last start
-    double cpu_total;
     bool is_running;
 };
 

@@ -8,8 +8,8 @@
 // running sums of it (pst_opening, pst_endgame).
 //
 // Everything here is written by the command loop only, while no search runs: at
-// the deferred initialisation and after every accepted "setoption", by
-// weights_load. The search threads only read it. Before the first build the table is
+// the deferred initialisation and after every "setoption" line, whatever it
+// names, by weights_load. The search threads only read it. Before the first build the table is
 // all zeros.
 #pragma once
 

@@ -77,8 +77,8 @@ void score_move_list(move_list& list, board_rec& board, int height, int table_mo
     }
 }
 
-int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, int,
-                   bool capture_extended, int, bool* capture_extended_child) {
+int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, bool capture_extended,
+                   bool* capture_extended_child) {
     *capture_extended_child = false;
     int victim = board.square[move_to(move)];
     if (in_pv && victim != EMPTY && !is_pawn(victim) && near_bare_piece_counts(board)) return depth;

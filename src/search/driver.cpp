@@ -183,7 +183,7 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
         info.move_count = list.size;
         if (thread == 0) send_currmove(m, i);
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, single_reply, true, 0, false, thread, &child_extended);
+        int nd = extended_depth(depth, m, board, single_reply, true, false, &child_extended);
         undo_rec undo;
         make_move(board, m, undo);
         int v;

@@ -286,7 +286,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
 
         // Step 11. Extensions.
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, single_reply, pv, height, capture_extended, thread, &child_extended);
+        int nd = extended_depth(depth, m, board, single_reply, pv, capture_extended, &child_extended);
 
         // Step 12. History pruning, futility pruning and history reductions.
         const move_verdict verdict = judge_move(board, m, depth, nd, alpha, beta, pv, in_check, played, history_floor,
@@ -353,7 +353,7 @@ int search_verification(board_rec& board, int alpha, int beta, int depth, int he
     int best = SCORE_UNSET;
     for (int m; (m = picker_next(picker, thread)) != 0;) {
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, false, false, height, false, thread, &child_extended);
+        int nd = extended_depth(depth, m, board, false, false, false, &child_extended);
         make_move(board, m, undo);
         int v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_ALL, child_extended, thread);
         unmake_move(board, m, undo);

@@ -43,7 +43,8 @@ void position_command(char* line);
 // reloads the bitbases, a new "Hash" reallocates the table once initialised.
 // Called only while no search runs and no best move is pending.
 void setoption_command(char* line);
-// Rereads the evaluation settings and reopens the book, after an accepted "setoption".
+// Reopens the book and rereads the evaluation settings: after every "setoption"
+// line the command loop acts on, whatever option it names, known or not.
 void refresh_eval_settings();
 
 // "EgbbProbe not Loaded!" on standard output.
