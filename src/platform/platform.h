@@ -14,8 +14,6 @@
 // library's line reader on a stream. Returns 1 when something was read, 0 at end
 // of input with nothing read, -1 on a read error (platform_error_text tells why).
 int platform_read_line(char* buffer, int size);
-// Bytes of input the line buffer reads ahead of the command loop at most.
-constexpr int PLATFORM_INPUT_BUFFER_SIZE = 65536;
 
 // True when a read would not block: our buffer holds unread bytes, or the input
 // descriptor is readable, hung up or failed (so that the next read meets the end
