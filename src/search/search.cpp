@@ -89,9 +89,10 @@ bool attacked_and_undefended(const board_rec& board, int move) {
     return square_attacked_by(board, to, me ^ 1) && !square_attacked_by(board, to, me);
 }
 
-void start_picker(picker_rec& picker, board_rec& board, int table_move, int height, int thread) {
+// The picker of a node at height, with the thread's killers of that height.
+void start_picker(picker_rec& picker, board_rec& board, int table_move, int height, int thread, int entry) {
     const uint16_t* killers = histories[thread].killers[height];
-    picker_start(picker, board, table_move, killers[0], killers[1], SEQ_NORMAL);
+    picker_start(picker, board, table_move, killers[0], killers[1], entry);
 }
 
 // What the move loop does with a move: prune it (a pruned move stands for value,
@@ -136,9 +137,10 @@ inline move_verdict judge_move(board_rec& board, int move, int depth, int child_
         }
         reducible = settings.history_pruning;
     }
-    // History reductions: one ply for a late move once the node's leading
-    // tactical moves are behind it (in a PV node only from the sixth move on),
-    // and one more for a move to a square the opponent holds that loses material.
+    // History reductions of a late move, unless it is one of the tactical moves
+    // that lead the node's list: one ply (in a PV node only once six moves have
+    // been searched), and one more for a move that loses material on a square
+    // the opponent attacks and the mover does not defend.
     if (reducible && played >= REDUCTION_MIN_PLAYED && depth >= REDUCTION_MIN_DEPTH &&
         !pushes_passed_pawn(board, move)) {
         const bool tactical = move_is_tactical(board, move);
@@ -255,8 +257,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     picker_rec picker;
     bool single_reply = false;
     if (in_check) {
-        const uint16_t* killers = histories[thread].killers[height];
-        picker_start(picker, board, table_move, killers[0], killers[1], SEQ_IN_CHECK);
+        start_picker(picker, board, table_move, height, thread, SEQ_IN_CHECK);
         generate_evasions(picker.list, board, checkers, true, false);
         single_reply = picker.list.size == 1;
         if (picker.list.size >= 2) {
@@ -264,7 +265,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
             move_list_sort(picker.list);
         }
     } else {
-        start_picker(picker, board, table_move, height, thread);
+        start_picker(picker, board, table_move, height, thread, SEQ_NORMAL);
     }
 
     // Step 10. The move loop.
@@ -347,7 +348,7 @@ int search_verification(board_rec& board, int alpha, int beta, int depth, int he
     update_seldepth(thread, height);
     *best_move = 0;
     picker_rec picker;
-    start_picker(picker, board, table_move, height, thread);
+    start_picker(picker, board, table_move, height, thread, SEQ_NORMAL);
     uint16_t child[MAX_LINE_MOVES];
     undo_rec undo;
     int best = SCORE_UNSET;
