@@ -113,6 +113,9 @@ constexpr int PIECE_LIST_SIZE = 32;
 constexpr int PAWN_LIST_SIZE = 16;
 constexpr int KEY_HISTORY_SIZE = 4096;
 
+// The fifty-move rule: a half-move clock of this many plies draws.
+constexpr int DRAW_CLOCK = 100;
+
 // The longest line a search plays out from its root, in plies: it sizes the
 // searches' tables by height and the room left on top of the key history.
 constexpr int MAX_PLY = 256;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int DRAW_CLOCK = 100;
 constexpr int FIRST_REPETITION = 4; // the nearest earlier position with the same side to move
 constexpr int16_t SORT_SENTINEL = -32768;
 

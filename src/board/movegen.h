@@ -73,7 +73,7 @@ bool keeps_king_safe(board_rec& board, int move);
 bool move_is_pseudo_legal(board_rec& board, int move, int stored_kind);
 // The side to move is in check and has no legal move.
 bool is_checkmated(board_rec& board);
-// Fifty-move rule (above 100 plies always; at exactly 100 unless checkmated) or
+// Fifty-move rule (above DRAW_CLOCK plies always; at exactly DRAW_CLOCK unless checkmated) or
 // an earlier occurrence of the position within the half-move clock.
 bool is_rule_draw(board_rec& board);
 

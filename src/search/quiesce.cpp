@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int DELTA_EN_PASSANT_GAIN = PAWN_VALUE;
-constexpr int DELTA_PROMOTION_GAIN = 900;
+constexpr int DELTA_PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
 
 const int corner_squares[4] = {A1, H1, A8, H8};
 
