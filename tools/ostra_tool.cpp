@@ -30,7 +30,6 @@
 namespace {
 
 constexpr long long DEFAULT_MAX_NODES = 20000000;
-constexpr int MS_PER_SECOND = 1000;
 
 int usage() {
     fprintf(stderr, "usage: ostra-tool perft FEN DEPTH [--divide]\n"
@@ -197,8 +196,7 @@ int main(int argc, char** argv) {
     platform_stdio_binary();
     options_reset();
     static_tables_build();
-    read_eval_weights();
-    pst_build();
+    weights_load();
     if (argc < 2) return usage();
     if (strcmp(argv[1], "perft") == 0) return perft_command(argc, argv);
     if (strcmp(argv[1], "key") == 0) return key_command(argc, argv);

@@ -8,7 +8,7 @@
 int line_step_table[DIFF_TABLE_SIZE];
 int attack_step_table[DIFF_TABLE_SIZE];
 int attack_flags_table[DIFF_TABLE_SIZE];
-int slider_flags_table[SLIDER_FLAGS_SIZE];
+int slider_flags_table[STEP_TABLE_SIZE];
 int reach_kind[BOARD_CELLS];
 int reach_list_table[REACH_KINDS][DIFF_TABLE_SIZE][REACH_MAX + 1];
 int reach_count_table[REACH_KINDS][DIFF_TABLE_SIZE];
@@ -162,16 +162,16 @@ int exchange_continue(exchange_side sides[2], const board_rec& board, int side, 
 void attack_tables_build() {
     for (int d = 0; d < DIFF_TABLE_SIZE; d++)
         line_step_table[d] = attack_step_table[d] = attack_flags_table[d] = 0;
-    for (int i = 0; i < SLIDER_FLAGS_SIZE; i++) slider_flags_table[i] = 0;
+    for (int i = 0; i < STEP_TABLE_SIZE; i++) slider_flags_table[i] = 0;
     for (const int* inc = bishop_steps; *inc; inc++) {
-        slider_flags_table[*inc + SLIDER_FLAGS_OFFSET] = DIAGONAL_FLAG;
+        slider_flags_table[*inc + STEP_OFFSET] = DIAGONAL_FLAG;
         for (int k = 1; k <= RAY_LENGTH; k++) {
             line_step_table[k * *inc + DIFF_OFFSET] = *inc;
             attack_flags_table[k * *inc + DIFF_OFFSET] |= DIAGONAL_FLAG;
         }
     }
     for (const int* inc = rook_steps; *inc; inc++) {
-        slider_flags_table[*inc + SLIDER_FLAGS_OFFSET] = ORTHOGONAL_FLAG;
+        slider_flags_table[*inc + STEP_OFFSET] = ORTHOGONAL_FLAG;
         for (int k = 1; k <= RAY_LENGTH; k++) {
             line_step_table[k * *inc + DIFF_OFFSET] = *inc;
             attack_flags_table[k * *inc + DIFF_OFFSET] |= ORTHOGONAL_FLAG;

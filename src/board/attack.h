@@ -3,10 +3,13 @@
 // men of a colour attack a square, which men give check, whether a man is pinned,
 // and the static exchange value of a move. None of them makes a move.
 //
-// Every attack test looks in the same order: the two pawn cells first (the higher
-// file before the lower), then the men of the colour's piece list in list order,
-// king included; a piece attacks when attack_flags of the difference has a bit of
-// its code and the walk by attack_step meets no man on the way.
+// The square sets (board/bitboard.h) tell which pieces attack a square. The tests
+// that list the attackers list them in a fixed order: find_checkers the two pawn
+// cells first (the higher file before the lower), then the pieces in list order;
+// the exchange evaluator the pieces in list order (king included) first, then the
+// pawn cells, each kept sorted by code, so that the order only decides among men
+// of one code. On the 16x16 board a piece attacks when attack_flags of the
+// difference has a bit of its code and the walk by attack_step meets no man.
 // Callers: set-up legality, move generation and legality, the move picker and
 // the searches (exchange_eval), the evaluation (reach lists).
 #pragma once
@@ -16,14 +19,12 @@
 extern int line_step_table[DIFF_TABLE_SIZE];
 extern int attack_step_table[DIFF_TABLE_SIZE];
 extern int attack_flags_table[DIFF_TABLE_SIZE];
-constexpr int SLIDER_FLAGS_OFFSET = 17;
-constexpr int SLIDER_FLAGS_SIZE = 2 * SLIDER_FLAGS_OFFSET + 1;
-extern int slider_flags_table[SLIDER_FLAGS_SIZE]; // by increment -17..17
+extern int slider_flags_table[STEP_TABLE_SIZE]; // by increment -17..17
 
 inline int line_step(int difference) { return line_step_table[difference + DIFF_OFFSET]; }
 inline int attack_step(int difference) { return attack_step_table[difference + DIFF_OFFSET]; }
 inline int attack_flags(int difference) { return attack_flags_table[difference + DIFF_OFFSET]; }
-inline int slider_flags(int increment) { return slider_flags_table[increment + SLIDER_FLAGS_OFFSET]; }
+inline int slider_flags(int increment) { return slider_flags_table[increment + STEP_OFFSET]; }
 
 // Reach lists of the evaluation: for knight, bishop, rook and queen (reach_kind
 // 0..3, -1 for other codes) and a difference target - origin, up to two offsets

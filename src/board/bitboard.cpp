@@ -8,7 +8,7 @@ bits_t rook_lines[PLAYING_SQUARES];
 bits_t knight_bits[PLAYING_SQUARES];
 bits_t king_bits[PLAYING_SQUARES];
 bits_t between_bits[PLAYING_SQUARES][PLAYING_SQUARES];
-int ray_direction_table[RAY_STEP_TABLE_SIZE];
+int ray_direction_table[STEP_TABLE_SIZE];
 bits_t line_fill[8][LINE_PATTERNS];
 bits_t file_fill[8][LINE_PATTERNS];
 bits_t diagonal_bits[PLAYING_SQUARES];
@@ -66,7 +66,7 @@ void build_line_tables() {
 
 void bitboard_tables_build() {
     for (int& d : ray_direction_table) d = -1;
-    for (int d = 0; d < RAY_DIRECTIONS; d++) ray_direction_table[queen_steps[d] + RAY_STEP_OFFSET] = d;
+    for (int d = 0; d < RAY_DIRECTIONS; d++) ray_direction_table[queen_steps[d] + STEP_OFFSET] = d;
     for (int index = 0; index < PLAYING_SQUARES; index++) {
         int sq = to_square(index);
         knight_bits[index] = step_set(sq, knight_steps);

@@ -31,12 +31,12 @@ extern bits_t rook_lines[PLAYING_SQUARES];   // the four orthogonal rays togethe
 extern bits_t knight_bits[PLAYING_SQUARES];
 extern bits_t king_bits[PLAYING_SQUARES];
 extern bits_t between_bits[PLAYING_SQUARES][PLAYING_SQUARES]; // strictly between two squares on a line
-constexpr int RAY_STEP_OFFSET = 17;
-constexpr int RAY_STEP_TABLE_SIZE = 2 * RAY_STEP_OFFSET + 1;
-extern int ray_direction_table[RAY_STEP_TABLE_SIZE]; // by step of the 16x16 board + 17; -1 for no queen step
+extern int ray_direction_table[STEP_TABLE_SIZE]; // by step of the 16x16 board; -1 for no queen step
 
 // 12-kind indexes (board.cpp's kind order) of White's men; Black's are one more.
-constexpr int KIND_PAWN = 0, KIND_KNIGHT = 2, KIND_BISHOP = 4, KIND_ROOK = 6, KIND_QUEEN = 8, KIND_KING = 10;
+constexpr int KIND_PAWN = 2 * PAWN_TYPE, KIND_KNIGHT = 2 * KNIGHT_TYPE, KIND_BISHOP = 2 * BISHOP_TYPE,
+              KIND_ROOK = 2 * ROOK_TYPE, KIND_QUEEN = 2 * QUEEN_TYPE, KIND_KING = 2 * KING_TYPE;
+static_assert(KIND_KING + BLACK == KIND_COUNT - 1);
 
 inline bits_t square_bit(int index) { return bits_t{1} << index; }
 // The bit of a playing square of the 16x16 board, for sets that are constants.
@@ -57,7 +57,7 @@ inline int bits_count(bits_t set) {
 }
 
 // The ray direction of a step of the 16x16 board (one of queen_steps).
-inline int ray_direction(int step) { return ray_direction_table[step + RAY_STEP_OFFSET]; }
+inline int ray_direction(int step) { return ray_direction_table[step + STEP_OFFSET]; }
 
 // Directions of bishop_steps and rook_steps.
 constexpr int RAY_DOWN_LEFT = 0, RAY_DOWN = 1, RAY_DOWN_RIGHT = 2, RAY_LEFT = 3;
@@ -70,7 +70,7 @@ constexpr int RAY_RIGHT = 4, RAY_UP_LEFT = 5, RAY_UP = 6, RAY_UP_RIGHT = 7;
 constexpr int LINE_PATTERNS = 64;
 constexpr bits_t FILE_A_BITS = 0x0101010101010101ull;
 constexpr bits_t FILE_A_INNER_BITS = 0x0001010101010100ull; // a2..a7
-constexpr bits_t FILE_B_BITS = 0x0202020202020202ull;
+constexpr bits_t FILE_B_BITS = FILE_A_BITS << 1;
 constexpr bits_t DIAGONAL_C2_H7 = 0x0004081020408000ull; // gathers an a-file into six bits
 constexpr int PATTERN_SHIFT = 58;
 extern bits_t line_fill[8][LINE_PATTERNS];

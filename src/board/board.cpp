@@ -26,6 +26,10 @@ int type_index[BOARD_CELLS];
 int piece_value[BOARD_CELLS];
 const int* step_list[BOARD_CELLS];
 int castle_keep[BOARD_CELLS];
+const castle_right_rec castle_rights[CASTLE_RIGHTS] = {{CASTLE_WHITE_SHORT, 'K', E1, W_KING, H1, W_ROOK},
+                                                       {CASTLE_WHITE_LONG, 'Q', E1, W_KING, A1, W_ROOK},
+                                                       {CASTLE_BLACK_SHORT, 'k', E8, B_KING, H8, B_ROOK},
+                                                       {CASTLE_BLACK_LONG, 'q', E8, B_KING, A8, B_ROOK}};
 int king_distance_table[DIFF_TABLE_SIZE];
 
 const int knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
@@ -142,13 +146,23 @@ void board_tables_distance() {
 }
 
 void board_tables_castle() {
-    for (int sq = 0; sq < BOARD_CELLS; sq++) castle_keep[sq] = 15;
-    castle_keep[E1] = 12;
-    castle_keep[H1] = 14;
-    castle_keep[A1] = 13;
-    castle_keep[E8] = 3;
-    castle_keep[H8] = 11;
-    castle_keep[A8] = 7;
+    for (int sq = 0; sq < BOARD_CELLS; sq++) castle_keep[sq] = CASTLE_ALL;
+    // A move from or to a square a right needs a man on ends that right.
+    for (const castle_right_rec& r : castle_rights) {
+        castle_keep[r.king_square] &= ~r.flag;
+        castle_keep[r.rook_square] &= ~r.flag;
+    }
+}
+
+bool castle_men_home(const board_rec& board, const castle_right_rec& right) {
+    return board.square[right.king_square] == right.king && board.square[right.rook_square] == right.rook;
+}
+
+bool en_passant_possible(const board_rec& board, int sq) {
+    int passed = sq ^ STEP_UP, me = board.turn; // the pawn that has just made its double step
+    return is_playing_square(sq) && board.square[sq] == EMPTY && square_row(sq) == relative_row(ROW_SIXTH, me) &&
+           board.square[passed] == pawn_code[me ^ 1] &&
+           (board.square[passed - 1] == pawn_code[me] || board.square[passed + 1] == pawn_code[me]);
 }
 
 void static_tables_build() {

@@ -97,17 +97,28 @@ enum : int {
 // Steps on the 16x16 board.
 constexpr int STEP_UP = 16;
 constexpr int STEP_RIGHT = 1;
+// Tables by a single step of a king or slider (-17..17) are indexed by step + STEP_OFFSET.
+constexpr int STEP_OFFSET = STEP_UP + STEP_RIGHT;
+constexpr int STEP_TABLE_SIZE = 2 * STEP_OFFSET + 1;
 
 // Castling rights bits of castle_flags.
 constexpr int CASTLE_WHITE_SHORT = 1;
 constexpr int CASTLE_WHITE_LONG = 2;
 constexpr int CASTLE_BLACK_SHORT = 4;
 constexpr int CASTLE_BLACK_LONG = 8;
+constexpr int CASTLE_ALL = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
 
 // Sizes of the record's arrays.
 constexpr int PIECE_LIST_SIZE = 32;
 constexpr int PAWN_LIST_SIZE = 16;
 constexpr int KEY_HISTORY_SIZE = 4096;
+
+// The fifty-move rule: a half-move clock of this many plies draws.
+constexpr int DRAW_CLOCK = 100;
+
+// The longest line a search plays out from its root, in plies: it sizes the
+// searches' tables by height and the room left on top of the key history.
+constexpr int MAX_PLY = 256;
 
 // ---- the position record ----
 struct board_rec {
@@ -204,12 +215,27 @@ inline int square_colour(int sq) { return (sq ^ (sq >> 4)) & 1; }
 constexpr int colour_flag(int colour) { return colour + 1; }
 inline bool is_colour(int code, int colour) { return (code & (colour + 1)) != 0; }
 inline bool is_pawn(int code) { return (code & PAWN_FLAGS) != 0; }
-inline bool is_diagonal_slider(int code) { return (code & DIAGONAL_FLAG) != 0; }
-inline bool is_orthogonal_slider(int code) { return (code & ORTHOGONAL_FLAG) != 0; }
 inline bool is_slider(int code) { return (code & SLIDER_FLAGS) != 0; }
 inline bool is_king(int code) { return (code & KING_FLAG) != 0; }
 inline bool is_knight(int code) { return (code & ~(WHITE_FLAG | BLACK_FLAG)) == KNIGHT_FLAG; }
 inline int king_square(const board_rec& board, int colour) { return board.piece_list[colour][0]; }
+
+// ---- castling rights and the en-passant square ----
+// A castling right: its bit of castle_flags, its letter in a FEN, and the king
+// and rook it needs on their first squares.
+struct castle_right_rec {
+    int flag;
+    char letter;
+    int king_square, king, rook_square, rook;
+};
+constexpr int CASTLE_RIGHTS = 4;
+extern const castle_right_rec castle_rights[CASTLE_RIGHTS]; // in the order of a FEN: KQkq
+// The king and the rook of the right stand on their first squares.
+bool castle_men_home(const board_rec& board, const castle_right_rec& right);
+// sq is a square the side to move may capture onto en passant: an empty square
+// of its sixth rank behind an opposing pawn, which a pawn of the side to move
+// stands beside.
+bool en_passant_possible(const board_rec& board, int sq);
 
 // Builds every static table of the board subsystem in its fixed order. Once, at
 // start-up (tests call it too; it is idempotent).

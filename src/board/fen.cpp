@@ -51,22 +51,13 @@ int read_placement(board_rec& board, const char* fen) {
 }
 
 int read_castling(board_rec& board, const char* fen, int pos) {
-    struct right {
-        char letter;
-        int flag, king_square, king, rook_square, rook;
-    };
-    static const right rights[4] = {{'K', CASTLE_WHITE_SHORT, E1, W_KING, H1, W_ROOK},
-                                    {'Q', CASTLE_WHITE_LONG, E1, W_KING, A1, W_ROOK},
-                                    {'k', CASTLE_BLACK_SHORT, E8, B_KING, H8, B_ROOK},
-                                    {'q', CASTLE_BLACK_LONG, E8, B_KING, A8, B_ROOK}};
     if (fen[pos] == '-') return pos + 1;
     int next = 0; // letters must come in KQkq order, each at most once
     do {
-        while (next < 4 && rights[next].letter != fen[pos]) next++;
-        if (next == 4) bad_fen(pos);
-        const right& r = rights[next++];
-        if (board.square[r.king_square] == r.king && board.square[r.rook_square] == r.rook)
-            board.castle_flags |= r.flag;
+        while (next < CASTLE_RIGHTS && castle_rights[next].letter != fen[pos]) next++;
+        if (next == CASTLE_RIGHTS) bad_fen(pos);
+        const castle_right_rec& r = castle_rights[next++];
+        if (castle_men_home(board, r)) board.castle_flags |= r.flag;
         pos++;
     } while (fen[pos] != ' ');
     return pos;
@@ -78,11 +69,7 @@ int read_en_passant(board_rec& board, const char* fen, int pos) {
     int file = file_from_char(fen[pos++]);
     if (fen[pos] != (board.turn == WHITE ? '6' : '3')) bad_fen(pos);
     int sq = make_square(row_from_char(fen[pos++]), file);
-    int me = board.turn;
-    int passed = sq ^ STEP_UP; // the pawn that has just made its double step
-    if (board.square[sq] == EMPTY && board.square[passed] == pawn_code[me ^ 1] &&
-        (board.square[passed - 1] == pawn_code[me] || board.square[passed + 1] == pawn_code[me]))
-        board.en_passant_square = sq;
+    if (en_passant_possible(board, sq)) board.en_passant_square = sq;
     return pos;
 }
 

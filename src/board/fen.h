@@ -16,12 +16,12 @@
 
 #include "board/board.h"
 
-// A clock above 100 is a draw whatever its value, so the cap changes nothing.
+// A clock above DRAW_CLOCK is a draw whatever its value, so the cap changes nothing.
 constexpr int FEN_CLOCK_LIMIT = 1000;
-// The repetition test never looks back further than 100 plies.
+// The repetition test never looks back further than DRAW_CLOCK plies.
 constexpr int HISTORY_KEEP = 128;
 constexpr int HISTORY_TRIM_AT = 2048;
-constexpr int MAX_PLY = 256;
+static_assert(DRAW_CLOCK < FEN_CLOCK_LIMIT && DRAW_CLOCK <= HISTORY_KEEP);
 static_assert(FEN_CLOCK_LIMIT < HISTORY_TRIM_AT && HISTORY_TRIM_AT + MAX_PLY < KEY_HISTORY_SIZE);
 
 // Sets board from a zero-terminated FEN string; "board_from_fen(): bad FEN

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int DOUBLE_STEP = 2 * STEP_UP;
 constexpr int MOVE_TEXT_LENGTH = 4; // from file, from rank, to file, to rank
-constexpr int EN_PASSANT_ROW = 9;   // the sixth rank of the side to move
 
 // Keys and piece-square values by 12-kind index and 64-index.
 inline uint64_t kind_key(int kind, int index) { return random_key[64 * (kind ^ 1) + index]; }
@@ -399,30 +398,12 @@ bool cells_ok(const board_rec& board, int counted[KIND_COUNT]) {
 
 bool scalars_ok(const board_rec& board) {
     if (board.turn != WHITE && board.turn != BLACK) return false;
-    if (board.castle_flags < 0 || board.castle_flags > 15) return false;
+    if (board.castle_flags < 0 || board.castle_flags > CASTLE_ALL) return false;
     if (board.history_size < 0 || board.history_size > KEY_HISTORY_SIZE || board.halfmove_clock < 0)
         return false;
-    struct right {
-        int flag, king_square, king, rook_square, rook;
-    };
-    static const right rights[4] = {{CASTLE_WHITE_SHORT, E1, W_KING, H1, W_ROOK},
-                                    {CASTLE_WHITE_LONG, E1, W_KING, A1, W_ROOK},
-                                    {CASTLE_BLACK_SHORT, E8, B_KING, H8, B_ROOK},
-                                    {CASTLE_BLACK_LONG, E8, B_KING, A8, B_ROOK}};
-    for (const right& r : rights)
-        if ((board.castle_flags & r.flag) &&
-            (board.square[r.king_square] != r.king || board.square[r.rook_square] != r.rook))
-            return false;
-    int ep = board.en_passant_square;
-    if (ep != NO_SQUARE) {
-        int passed = ep ^ STEP_UP, me = board.turn;
-        if (!is_playing_square(ep) || board.square[ep] != EMPTY ||
-            square_row(ep) != relative_row(EN_PASSANT_ROW, me) ||
-            board.square[passed] != pawn_code[me ^ 1] ||
-            (board.square[passed - 1] != pawn_code[me] && board.square[passed + 1] != pawn_code[me]))
-            return false;
-    }
-    return true;
+    for (const castle_right_rec& r : castle_rights)
+        if ((board.castle_flags & r.flag) && !castle_men_home(board, r)) return false;
+    return board.en_passant_square == NO_SQUARE || en_passant_possible(board, board.en_passant_square);
 }
 
 } // namespace

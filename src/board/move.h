@@ -48,6 +48,9 @@ inline int promote_code(int move) {
     int to = move_to(move);
     return promote_type_flag(move) | (square_row(to) == ROW_EIGHTH ? WHITE_FLAG : BLACK_FLAG);
 }
+inline bool is_under_promotion(int move) {
+    return move_kind(move) == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN;
+}
 // Builds a move from square numbers (16x16) and kind bits.
 inline move_t make_move_value(int from, int to, int kind_bits = MOVE_NORMAL) {
     return static_cast<move_t>((index_of_square[from] << 6) | index_of_square[to] | kind_bits);

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int ROW_FOURTH = 7; // colour-relative row of a double step's destination
-constexpr int DRAW_CLOCK = 100;
 constexpr int FIRST_REPETITION = 4; // the nearest earlier position with the same side to move
 constexpr int16_t SORT_SENTINEL = -32768;
 
@@ -33,10 +31,6 @@ inline void add_pawn_move(move_list& list, int from, int to) {
 }
 
 inline int pawn_row(int sq, int colour) { return relative_row(square_row(sq), colour); }
-
-inline bool reaches(const board_rec& board, int from, int target) {
-    return attacks_over_empty(board, board.square[from], from, target);
-}
 
 // Legality of the en-passant capture from -> to for the side to move, without
 // making it: no opposing slider may reach the king once both pawns have left
@@ -107,7 +101,7 @@ bool piece_evasions(move_list& list, const board_rec& board, int target, bool le
                     bool stop_at_first) {
     int me = board.turn;
     for (const int* s = board.piece_list[me] + 1; *s; s++) {
-        if (!reaches(board, *s, target) || (legal_only && piece_is_pinned(board, *s, me))) continue;
+        if (!attacks_over_empty(board, board.square[*s], *s, target) || (legal_only && piece_is_pinned(board, *s, me))) continue;
         if (add_or_stop(list, make_move_value(*s, target), stop_at_first)) return true;
     }
     return false;
@@ -353,23 +347,21 @@ void generate_quiet_checks(move_list& list, board_rec& board) {
     }
 }
 
-void add_if_checking(move_list& list, int move, board_rec& board) {
+bool king_attacked_after(board_rec& board, int move, int colour) {
     undo_rec undo;
     make_move(board, move, undo);
-    bool check = square_attacked_by(board, king_square(board, board.turn), board.turn ^ 1);
+    bool attacked = square_attacked_by(board, king_square(board, colour), colour ^ 1);
     unmake_move(board, move, undo);
-    if (check) list.move[list.size++] = static_cast<move_t>(move);
+    return attacked;
+}
+
+void add_if_checking(move_list& list, int move, board_rec& board) {
+    if (king_attacked_after(board, move, board.turn ^ 1)) list.move[list.size++] = static_cast<move_t>(move);
 }
 
 bool keeps_king_safe(board_rec& board, int move) {
     int me = board.turn, from = move_from(move), to = move_to(move);
-    if (move_kind(move) == MOVE_EN_PASSANT) {
-        undo_rec undo;
-        make_move(board, move, undo);
-        bool attacked = square_attacked_by(board, king_square(board, me), me ^ 1);
-        unmake_move(board, move, undo);
-        return !attacked;
-    }
+    if (move_kind(move) == MOVE_EN_PASSANT) return !king_attacked_after(board, move, me);
     if (is_king(board.square[from])) return !square_attacked_by(board, to, me ^ 1);
     int king = king_square(board, me);
     int line = line_step(king - from);
@@ -426,7 +418,7 @@ bool move_is_pseudo_legal(board_rec& board, int move, int stored_kind) {
                            board.square[from + inc] == EMPTY && target == EMPTY;
         valid = !promotion_row[to] && (capture || push || double_push);
     } else {
-        valid = reaches(board, from, to);
+        valid = attacks_over_empty(board, board.square[from], from, to);
     }
     return valid && keeps_king_safe(board, move);
 }

@@ -54,13 +54,18 @@ bool generate_evasions(move_list& list, const board_rec& board, const attack_rec
 // Side to move not in check: quiet pseudo-legal moves that give check, by
 // discovery first, then direct checks by pieces, then pawn pushes.
 void generate_quiet_checks(move_list& list, board_rec& board);
-// Appends move (pseudo-legal) when it leaves the opponent in check (make, test, unmake).
+// Makes the pseudo-legal move, tells whether the king of colour is then attacked,
+// and unmakes it: the test of the moves too rare to deserve a rule of their own.
+bool king_attacked_after(board_rec& board, int move, int colour);
+// Appends move (pseudo-legal) when it leaves the opponent in check (king_attacked_after).
 void add_if_checking(move_list& list, int move, board_rec& board);
 // Empties the list, then the legal moves: evasions in check, else generate_all filtered.
 void generate_legal(move_list& list, board_rec& board);
 // Keeps the moves that pass keeps_king_safe, in order, values moved along.
 void legal_filter(move_list& list, board_rec& board);
-// Legality of a pseudo-legal move when the side to move is not in check.
+// Legality of a pseudo-legal move when the side to move is not in check, or of
+// an evasion from generate_evasions (which leaves out the king's steps along a
+// checking line) when it is.
 bool keeps_king_safe(board_rec& board, int move);
 // Validity of a stored move (STORED_HASH_MOVE or STORED_KILLER) in the current
 // position, side to move not in check: any value is accepted as input (0, the
@@ -68,7 +73,7 @@ bool keeps_king_safe(board_rec& board, int move);
 bool move_is_pseudo_legal(board_rec& board, int move, int stored_kind);
 // The side to move is in check and has no legal move.
 bool is_checkmated(board_rec& board);
-// Fifty-move rule (above 100 plies always; at exactly 100 unless checkmated) or
+// Fifty-move rule (above DRAW_CLOCK plies always; at exactly DRAW_CLOCK unless checkmated) or
 // an earlier occurrence of the position within the half-move clock.
 bool is_rule_draw(board_rec& board);
 

@@ -16,19 +16,9 @@ history_rec histories[MAX_THREADS];
 
 namespace {
 
-// MVV/LVA order of the capture stage; promotions without capture order by piece.
-constexpr int EN_PASSANT_ORDER = 5;
-
-int capture_stage_score(const board_rec& board, int move) {
-    if (move_kind(move) == MOVE_EN_PASSANT) return EN_PASSANT_ORDER;
-    int victim = board.square[move_to(move)];
-    if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
-    return type_index[promote_code(move)] - 5;
-}
-
 void sort_captures(move_list& list, const board_rec& board) {
     if (list.size < 2) return;
-    for (int i = 0; i < list.size; i++) list.value[i] = static_cast<int16_t>(capture_stage_score(board, list.move[i]));
+    for (int i = 0; i < list.size; i++) list.value[i] = static_cast<int16_t>(capture_order_value(board, list.move[i]));
     move_list_sort(list);
 }
 
@@ -55,10 +45,6 @@ void sort_quiets(move_list& list, const board_rec& board, const history_rec& h) 
         list.value[kept + i] = static_cast<int16_t>(QUIET_ORDER_OFFSET);
     }
     list.size = size;
-}
-
-bool is_under_promotion(int move) {
-    return move_kind(move) == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN;
 }
 
 // Refills the list for the stage; false for the end code.

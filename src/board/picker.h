@@ -3,11 +3,13 @@
 //
 // A node asks picker_next for one legal move at a time; each stage is generated
 // only when the previous ones are used up, so an early cut-off saves the later
-// generation work. Stages run in the order of a sequence in stage_sequence,
-// entered at one of the SEQ_* points: hash move, good captures, killers, quiet
-// moves by history, then the captures deferred as losing. A node in check fills
-// and sorts its own evasion list and starts at SEQ_IN_CHECK, which returns that
-// list as it is. Every move returned is legal; none is returned twice.
+// generation work. Stages run in the order of a sequence in stage_sequence; a
+// picker is entered at SEQ_NORMAL (hash move, good captures, killers, quiet
+// moves by history, then the captures deferred as losing) or, in a node in check
+// that fills and sorts its own evasion list, at SEQ_IN_CHECK, which returns that
+// list as it is. Every move returned is legal; none is returned twice. The
+// quiescence search walks its own entries (SEQ_Q_*) itself: to a picker each of
+// their stages is an end.
 //
 // The killer and history tables belong to one search thread each, are cleared
 // at the start of its search (history_clear) and are touched only by it.
@@ -43,7 +45,8 @@ constexpr int STAGE_SEQUENCE_SIZE = 256;
 constexpr int HISTORY_SIZE = KIND_COUNT * PLAYING_SQUARES;
 constexpr int HISTORY_ONE = 16384;         // hits/tries ratio 1, and the score ceiling
 constexpr int QUIET_ORDER_OFFSET = -24000; // quiet moves order below good captures
-constexpr int KILLER_HEIGHTS = 256;
+constexpr int EN_PASSANT_ORDER = 6 * PAWN_TYPE - PAWN_TYPE + 5; // see capture_order_value
+constexpr int KILLER_HEIGHTS = MAX_PLY; // a node of every height a search reaches
 
 extern const int stage_sequence[STAGE_SEQUENCE_SIZE];
 
@@ -78,6 +81,17 @@ inline int history_index(const board_rec& board, int move) {
 // A move is tactical when it captures, promotes or takes en passant.
 inline bool move_is_tactical(const board_rec& board, int move) {
     return board.square[move_to(move)] != EMPTY || (move & MOVE_PROMOTION) != 0;
+}
+
+// MVV/LVA order of a tactical move (a capture, en passant or a promotion): the
+// most valuable victim first, among equal victims the least valuable capturer;
+// en passant orders as the pawn takes pawn it is, and a promotion without
+// capture by its piece below every capture.
+inline int capture_order_value(const board_rec& board, int move) {
+    if (move_kind(move) == MOVE_EN_PASSANT) return EN_PASSANT_ORDER;
+    int victim = board.square[move_to(move)];
+    if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
+    return type_index[promote_code(move)] - 5;
 }
 
 // Prepares a picker for board at the sequence entry. For SEQ_IN_CHECK the caller

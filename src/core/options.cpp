@@ -1,14 +1,51 @@
 #include "core/options.h"
 
+#include "core/records.h"
 #include "core/services.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// The decimal text of a figure, and the range text "min LOW max HIGH", made by
+// the compiler, so that the table announces the constants the code uses.
+template <int N> struct figure_text {
+    char text[12] = {};
+    constexpr figure_text() {
+        char digits[12] = {};
+        int size = 0, at = 0;
+        long long n = N < 0 ? -static_cast<long long>(N) : N;
+        do {
+            digits[size++] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (N < 0) text[at++] = '-';
+        while (size > 0) text[at++] = digits[--size];
+    }
+};
+template <int LOW, int HIGH> struct range_text {
+    char text[32] = {};
+    constexpr range_text() {
+        const figure_text<LOW> low;
+        const figure_text<HIGH> high;
+        const char* parts[4] = {"min ", low.text, " max ", high.text};
+        int at = 0;
+        for (const char* part : parts)
+            for (; *part != '\0'; part++) text[at++] = *part;
+    }
+};
+template <int N> constexpr figure_text<N> figure{};
+template <int LOW, int HIGH> constexpr range_text<LOW, HIGH> range{};
+
+static_assert(figure<-2048>.text[0] == '-' && figure<-2048>.text[4] == '8' && figure<-2048>.text[5] == '\0');
+
+} // namespace
+
 // clang-format off
 option_rec option_table[OPTION_COUNT] = {
-    {"Hash",                           true,  "16",              "spin",   "min 4 max 1024", nullptr},
+    {"Hash",                           true,  figure<HASH_DEFAULT_MB>.text, "spin", range<HASH_MIN_MB, HASH_MAX_MB>.text, nullptr},
     {"Search Time",                    true,  "0",               "spin",   "min 0 max 3600", nullptr},
     {"Search Depth",                   true,  "0",               "spin",   "min 0 max 20", nullptr},
     {"Ponder",                         true,  "false",           "check",  "", nullptr},
@@ -16,7 +53,7 @@ option_rec option_table[OPTION_COUNT] = {
     {"BookFile",                       true,  "performance.bin", "string", "", nullptr},
     {"Bitbases Path",                  true,  "c:/egbb/",        "string", "", nullptr},
     {"Bitbases Cache Size",            true,  "16",              "spin",   "min 16 max 1024", nullptr},
-    {"MultiPV",                        true,  "1",               "spin",   "min 1 max 10", nullptr},
+    {"MultiPV",                        true,  "1",               "spin",   range<1, MAX_PV_LINES>.text, nullptr},
     {"NullMove Pruning",               true,  "Always",          "combo",  "var Always var Fail High var Never", nullptr},
     {"NullMove Reduction",             true,  "3",               "spin",   "min 1 max 4", nullptr},
     {"Verification Search",            true,  "Always",          "combo",  "var Always var Endgame var Never", nullptr},
@@ -36,13 +73,13 @@ option_rec option_table[OPTION_COUNT] = {
     {"Pawn Structure",                 true,  "100",             "spin",   "min 0 max 400", nullptr},
     {"Passed Pawns",                   true,  "100",             "spin",   "min 0 max 400", nullptr},
     {"Ostra Lazy Eval",                true,  "true",            "check",  "", nullptr},
-    {"Ostra Lazy Eval Margin",         true,  "200",             "spin",   "min 0 max 900", nullptr},
-    {"Ostra Exchange Bonus",           false, "20",              "spin",   "min 0 max 100", nullptr},
+    {"Ostra Lazy Eval Margin",         true,  figure<LAZY_EVAL_MARGIN_DEFAULT>.text, "spin", "min 0 max 900", nullptr},
+    {"Ostra Exchange Bonus",           false, figure<EXCHANGE_BONUS_DEFAULT>.text, "spin", "min 0 max 100", nullptr},
     {"Ostra King Safety",              true,  "false",           "check",  "", nullptr},
-    {"Ostra King Safety Margin",       true,  "1700",            "spin",   "min 500 max 3000", nullptr},
+    {"Ostra King Safety Margin",       true,  figure<KING_SAFETY_MARGIN_DEFAULT>.text, "spin", "min 500 max 3000", nullptr},
     {"Ostra Extended History Pruning", true,  "false",           "check",  "", nullptr},
     {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
-    {"Number of Threads",              true,  "2",               "spin",   "min 1 max 16", nullptr},
+    {"Number of Threads",              true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
 };
 // clang-format on
 

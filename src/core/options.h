@@ -1,10 +1,20 @@
 // The option table: the engine's whole configuration, read by every module.
 // Every option is stored as text and converted by its reader each time it is
-// needed, so a change takes effect the next time the reader runs; the shell's
-// "setoption" acts at once only for the bitbase options and "Hash". Options are read and written by the main thread
-// only, and never while a search runs (except the search options, read by every
-// thread when its search starts).
+// needed, so a change takes effect the next time the reader runs. After every
+// "setoption" line the shell reopens the book and rereads the evaluation
+// settings, and a bitbase option or "Hash" acts at once. Options are read and
+// written by the main thread only, and never while a search runs (except the
+// search options, read by every thread when its search starts).
 #pragma once
+
+// Figures of the table that other modules rely on: the table's texts are made
+// from them.
+constexpr int HASH_MIN_MB = 4;      // "Hash" below it gives the table its default size
+constexpr int HASH_DEFAULT_MB = 16;
+constexpr int HASH_MAX_MB = 1024;   // announced; the table takes larger sizes too
+constexpr int EXCHANGE_BONUS_DEFAULT = 20;
+constexpr int LAZY_EVAL_MARGIN_DEFAULT = 200;
+constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
 
 struct option_rec {
     const char* name;

@@ -7,14 +7,12 @@ search_limits_rec search_limits;
 root_info root_infos[MAX_THREADS];
 line_rec best_lines[MAX_THREADS][MAX_PV_LINES];
 
-double real_seconds() { return static_cast<double>(platform_now_ms()) / 1000.0; }
+double real_seconds() { return static_cast<double>(platform_now_ms()) / MS_PER_SECOND; }
 
-double cpu_seconds() { return static_cast<double>(platform_cpu_ms()) / 1000.0; }
+double cpu_seconds() { return static_cast<double>(platform_cpu_ms()) / MS_PER_SECOND; }
 
 void thread_timer_start(int t) {
     thread_timer& timer = thread_slots[t].timer;
-    timer.real_total = 0.0;
-    timer.cpu_total = 0.0;
     timer.is_running = true;
     timer.real_start = real_seconds();
     timer.cpu_start = cpu_seconds();
@@ -23,14 +21,13 @@ void thread_timer_start(int t) {
 void thread_timer_reset(int t) {
     thread_timer& timer = thread_slots[t].timer;
     timer.is_running = false;
-    timer.real_start = timer.cpu_start = timer.real_total = timer.cpu_total = 0.0;
+    timer.real_start = timer.cpu_start = 0.0;
 }
 
 namespace {
 
 double real_elapsed(const thread_timer& timer) {
-    double real = timer.real_total;
-    if (timer.is_running) real += real_seconds() - timer.real_start;
+    double real = timer.is_running ? real_seconds() - timer.real_start : 0.0;
     return real > 0.0 ? real : 0.0;
 }
 
@@ -43,8 +40,7 @@ void refresh_thread_stats(int t) {
     slot.elapsed.set(elapsed);
     slot.speed.set(elapsed >= 1.0 ? static_cast<double>(slot.node_count.get()) / elapsed : 0.0);
 
-    double cpu = timer.cpu_total;
-    if (timer.is_running) cpu += cpu_seconds() - timer.cpu_start;
+    double cpu = timer.is_running ? cpu_seconds() - timer.cpu_start : 0.0;
     if (cpu < 0.0) cpu = 0.0;
     double real = real_elapsed(timer);
     double load = 0.0;

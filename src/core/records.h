@@ -16,7 +16,8 @@
 
 constexpr int MAX_THREADS = 16;
 constexpr int MAX_PV_LINES = 10;
-constexpr int MAX_LINE_MOVES = 256;
+constexpr int MAX_LINE_MOVES = MAX_PLY; // a line from the root with its terminating 0
+constexpr int MS_PER_SECOND = 1000;
 constexpr int POLL_INTERVAL = 10000;
 // A helper's poll only reads its stop flag, so it polls ten times as often: when
 // thread 0 ends the search, the helpers are done within a few hundred
@@ -31,8 +32,6 @@ constexpr double SHORT_BUDGET = 1.0; // seconds
 struct thread_timer {
     double real_start; // seconds
     double cpu_start;
-    double real_total; // seconds accumulated before the last start
-    double cpu_total;
     bool is_running;
 };
 

@@ -4,13 +4,16 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "platform/library.h"
+#include "search/values.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-const char* const bitbase_default_path = "c:/egbb/";
 bool bitbases_loaded = false;
+
+// The library answers in the search's stored form.
+static_assert(EGBB_MATE == MATE_VALUE && EGBB_MATE_FLOOR == MATE_FLOOR);
 
 namespace {
 

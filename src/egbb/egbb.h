@@ -11,13 +11,10 @@
 #pragma once
 
 #include "board/board.h"
-
-// The cache at start-up, in megabytes ("Bitbases Cache Size" is read within its range).
-constexpr int BITBASE_DEFAULT_CACHE_MB = 16;
-extern const char* const bitbase_default_path;
+#include "egbb/egbbdll.h"
 
 // The most men, kings included, that one probe describes.
-constexpr int BITBASE_MAX_MEN = 5;
+constexpr int BITBASE_MAX_MEN = EGBB_PAIRS + 2;
 
 // Room for the library's file name: the folder followed directly by the file.
 constexpr int BITBASE_NAME_SIZE = 256;

@@ -24,11 +24,12 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "core/records.h"
+#include "search/values.h"
 
 #include <cstdint>
 
 // Static values stay below the mate range of the search.
-constexpr int EVAL_LIMIT = 29744;
+constexpr int EVAL_LIMIT = MATE_FLOOR;
 constexpr int TEMPO_OPENING = 20;
 constexpr int TEMPO_ENDGAME = 10;
 

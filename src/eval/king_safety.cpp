@@ -165,7 +165,7 @@ int king_danger(const board_rec& board, const material_rec& material, int me) {
 const int attack_count_scale[ATTACK_COUNT_SIZE] = {0,   0,   128, 192, 224, 240, 248, 252,
                                                    254, 255, 256, 256, 256, 256, 256, 256};
 
-void score_king_safety(const board_rec& board, const material_rec& material, int& opening, int&) {
+void score_king_safety(const board_rec& board, const material_rec& material, int& opening) {
     int t = king_danger(board, material, WHITE) - king_danger(board, material, BLACK);
     opening += apply_weight(t, king_safety_weight);
 }

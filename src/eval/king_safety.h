@@ -15,5 +15,4 @@ constexpr int ATTACK_SCALE_ONE = 256;
 extern const int attack_count_scale[ATTACK_COUNT_SIZE];
 
 // Adds White's minus Black's king safety to the opening accumulator only.
-void score_king_safety(const board_rec& board, const material_rec& material, int& opening,
-                       int& endgame);
+void score_king_safety(const board_rec& board, const material_rec& material, int& opening);

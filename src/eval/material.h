@@ -84,6 +84,8 @@ material_rec material_probe(const board_rec& board, int thread);
 material_rec material_compute(const board_rec& board);
 // True when the position is a recognised dead draw (bare kings and a minor, some
 // king and pawn endings, wrong bishop with a rook pawn, bishops of one colour).
+// No position of more than DRAW_RECOGNIZER_MEN men, kings included, is one.
+constexpr int DRAW_RECOGNIZER_MEN = 4;
 bool recognize_draw(const board_rec& board, int thread);
 
 // The XOR that turns every square of a small ending so that the side owning the

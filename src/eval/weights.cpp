@@ -10,11 +10,11 @@ int pst_weight = WEIGHT_ONE;
 int piece_activity_weight = WEIGHT_ONE;
 int king_safety_weight = WEIGHT_ONE;
 int passed_pawn_weight = WEIGHT_ONE;
-int exchange_bonus = 20;
+int exchange_bonus = EXCHANGE_BONUS_DEFAULT;
 bool lazy_eval = true;
-int lazy_eval_margin = 200;
+int lazy_eval_margin = LAZY_EVAL_MARGIN_DEFAULT;
 bool shelter_variant = false;
-int king_safety_margin = 1700;
+int king_safety_margin = KING_SAFETY_MARGIN_DEFAULT;
 
 int16_t pst_table[KIND_COUNT][PLAYING_SQUARES][PHASE_COUNT];
 
@@ -99,6 +99,13 @@ void read_eval_weights() {
     weights_read_pawn_structure();
     weights_read_material();
     pst_weight = weight_option("Piece Square Activity");
+    weights_read_remaining();
+}
+
+void weights_load() {
+    weights_read_pawn_structure();
+    weights_read_material();
+    pst_build();
     weights_read_remaining();
 }
 

@@ -8,9 +8,8 @@
 // running sums of it (pst_opening, pst_endgame).
 //
 // Everything here is written by the command loop only, while no search runs: at
-// the deferred initialisation and after every accepted "setoption", in the order
-// pawn structure, material and exchange bonus, (book), pst_build, the remaining
-// variables. The search threads only read it. Before the first build the table is
+// the deferred initialisation and after every "setoption" line, whatever it
+// names, by weights_load. The search threads only read it. Before the first build the table is
 // all zeros.
 #pragma once
 
@@ -55,6 +54,10 @@ void weights_read_material();
 void weights_read_remaining();
 // Every weight variable from the current options (pst_weight included).
 void read_eval_weights();
+// Every weight variable and the piece-square table from the current options: all
+// a change of options needs before the next evaluation (a board's running sums
+// then follow the new table through board_refresh_pst).
+void weights_load();
 // Rebuilds the piece-square table from "Piece Square Activity", "King Safety" and
 // "Pawn Structure" (it reads them itself and sets pst_weight).
 void pst_build();

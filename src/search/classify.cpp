@@ -6,23 +6,6 @@
 
 namespace {
 
-constexpr int COLOUR_BITS = WHITE_FLAG | BLACK_FLAG;
-
-bool path_is_empty(const board_rec& board, int from, int to) {
-    int step = attack_step(to - from);
-    for (int sq = from + step; sq != to; sq += step)
-        if (board.square[sq] != EMPTY) return false;
-    return true;
-}
-
-bool special_move_gives_check(board_rec& board, int move) {
-    undo_rec undo;
-    make_move(board, move, undo);
-    bool check = square_attacked_by(board, king_square(board, board.turn), board.turn ^ 1);
-    unmake_move(board, move, undo);
-    return check;
-}
-
 // The pair of piece counts (kings included) of a nearly bare endgame.
 bool near_bare_piece_counts(const board_rec& board) {
     int a = board.piece_count[WHITE], b = board.piece_count[BLACK];
@@ -32,14 +15,12 @@ bool near_bare_piece_counts(const board_rec& board) {
 } // namespace
 
 bool move_gives_check(board_rec& board, int move) {
-    if (move_kind(move) != MOVE_NORMAL) return special_move_gives_check(board, move);
+    if (move_kind(move) != MOVE_NORMAL) return king_attacked_after(board, move, board.turn ^ 1);
     int me = board.turn;
     int king = king_square(board, me ^ 1);
     int from = move_from(move), to = move_to(move);
     int code = board.square[from];
-    if ((attack_flags(king - to) & code & ~COLOUR_BITS) != 0 &&
-        (!is_slider(code) || path_is_empty(board, to, king)))
-        return true;
+    if (attacks_over_empty(board, code, to, king)) return true;
     int d = line_step(king - from);
     if (d == 0) return false;
     int sq = from + d;
@@ -66,7 +47,7 @@ bool pushes_passed_pawn(const board_rec& board, int move) {
 bool capture_not_losing(int move, const board_rec& board) {
     int kind = move_kind(move);
     if (kind == MOVE_EN_PASSANT) return true;
-    if (kind == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN) return false;
+    if (is_under_promotion(move)) return false;
     int victim = board.square[move_to(move)];
     if (victim != EMPTY) {
         if (kind == MOVE_PROMOTION) return true;
@@ -76,12 +57,8 @@ bool capture_not_losing(int move, const board_rec& board) {
 }
 
 int capture_order_score(int move, const board_rec& board) {
-    if (move_kind(move) == MOVE_EN_PASSANT) return EN_PASSANT_CAPTURE_ORDER;
-    int victim = board.square[move_to(move)];
-    int base = victim != EMPTY ? 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5
-                               : type_index[promote_code(move)] - 5;
-    if (move_kind(move) == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN)
-        return base + BAD_CAPTURE_PENALTY;
+    int base = capture_order_value(board, move);
+    if (is_under_promotion(move)) return base + BAD_CAPTURE_PENALTY;
     return base + (capture_not_losing(move, board) ? GOOD_CAPTURE_BONUS : BAD_CAPTURE_PENALTY);
 }
 
@@ -100,8 +77,8 @@ void score_move_list(move_list& list, board_rec& board, int height, int table_mo
     }
 }
 
-int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, int,
-                   bool capture_extended, int, bool* capture_extended_child) {
+int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, bool capture_extended,
+                   bool* capture_extended_child) {
     *capture_extended_child = false;
     int victim = board.square[move_to(move)];
     if (in_pv && victim != EMPTY && !is_pawn(victim) && near_bare_piece_counts(board)) return depth;

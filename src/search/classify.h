@@ -11,7 +11,6 @@
 constexpr int TABLE_MOVE_ORDER = 32766;
 constexpr int GOOD_CAPTURE_BONUS = 4000;
 constexpr int BAD_CAPTURE_PENALTY = -28000;
-constexpr int EN_PASSANT_CAPTURE_ORDER = 4005;
 constexpr int FIRST_KILLER_ORDER = 4;
 constexpr int SECOND_KILLER_ORDER = 2;
 constexpr int CHECK_EXCHANGE_FLOOR = -100; // a check or capture losing more is not extended
@@ -29,5 +28,5 @@ int capture_order_score(int move, const board_rec& board);
 void score_move_list(move_list& list, board_rec& board, int height, int table_move, int thread);
 // The child's remaining depth (depth for an extension, else depth - 1);
 // *capture_extended_child tells whether this move took the capture extension.
-int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, int height,
-                   bool capture_extended, int thread, bool* capture_extended_child);
+int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, bool capture_extended,
+                   bool* capture_extended_child);

@@ -25,7 +25,6 @@ move_list thread_root_lists[MAX_THREADS];
 namespace {
 
 constexpr int PERCENT = 100;
-constexpr double MS_PER_SECOND = 1000.0;
 constexpr double CURRMOVE_SECONDS = 1.0;
 constexpr double EASY_MOVE_SHARE = 0.2;
 constexpr double STEADY_SHARE = 0.6;
@@ -184,7 +183,7 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
         info.move_count = list.size;
         if (thread == 0) send_currmove(m, i);
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, single_reply, true, 0, false, thread, &child_extended);
+        int nd = extended_depth(depth, m, board, single_reply, true, false, &child_extended);
         undo_rec undo;
         make_move(board, m, undo);
         int v;

@@ -11,38 +11,20 @@
 
 namespace {
 
-constexpr int QUIET_EVASION_ORDER = -24000;
 constexpr int DELTA_EN_PASSANT_GAIN = PAWN_VALUE;
-constexpr int DELTA_PROMOTION_GAIN = 900;
-constexpr int DRAW_MEN = 4; // the material recogniser knows positions up to this many men
+constexpr int DELTA_PROMOTION_GAIN = QUEEN_VALUE - PAWN_VALUE;
 
 const int corner_squares[4] = {A1, H1, A8, H8};
 
+// Quiet evasions order below every tactical move.
 int order_value(const board_rec& board, int move) {
-    if (move_kind(move) == MOVE_EN_PASSANT) return 5;
-    int victim = board.square[move_to(move)];
-    if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
-    if (move_kind(move) == MOVE_PROMOTION) return type_index[promote_code(move)] - 5;
-    return QUIET_EVASION_ORDER;
+    return move_is_tactical(board, move) ? capture_order_value(board, move) : QUIET_ORDER_OFFSET;
 }
 
 void order(move_list& list, const board_rec& board) {
     if (list.size < 2) return;
     for (int i = 0; i < list.size; i++) list.value[i] = static_cast<int16_t>(order_value(board, list.move[i]));
     move_list_sort(list);
-}
-
-bool is_legal(board_rec& board, int move) {
-    int me = board.turn;
-    if (move_kind(move) == MOVE_EN_PASSANT) {
-        undo_rec undo;
-        make_move(board, move, undo);
-        bool attacked = square_attacked_by(board, king_square(board, me), me ^ 1);
-        unmake_move(board, move, undo);
-        return !attacked;
-    }
-    if (move_from(move) == king_square(board, me)) return !square_attacked_by(board, move_to(move), me ^ 1);
-    return keeps_king_safe(board, move);
 }
 
 // A bare king in a corner with every neighbour square occupied by its own men or
@@ -98,24 +80,26 @@ void add_checking_castles(move_list& list, board_rec& board) {
     for (int i = 0; i < castles.size; i++) add_if_checking(list, castles.move[i], board);
 }
 
-bool is_under_promotion(int move) {
-    return move_kind(move) == MOVE_PROMOTION && move_promote_piece(move) != PROMOTE_QUEEN;
-}
-
 } // namespace
 
 int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int thread) {
     const bool null_window = beta == alpha + 1;
+
+    // Step 1. The node count.
     count_node(thread);
     line[0] = 0;
     update_seldepth(thread, height);
 
+    // Step 2. Rule draws and material draws.
     if (is_rule_draw(board)) return DRAW_VALUE;
-    if (board.piece_total <= DRAW_MEN && recognize_draw(board, thread)) return DRAW_VALUE;
+    if (board.piece_total <= DRAW_RECOGNIZER_MEN && recognize_draw(board, thread)) return DRAW_VALUE;
 
+    // Step 3. Mate-distance bounds.
     int bounded;
     if (mate_distance_cut(board, height, alpha, beta, &bounded)) return bounded;
 
+    // Step 4. The checkers, and the height limit. A check does not use up a
+    // ply of the quiet checks' depth.
     attack_rec checkers;
     find_checkers(board, checkers);
     const bool in_check = checkers.count > 0;
@@ -125,6 +109,8 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
     const search_settings_rec& settings = search_settings[thread];
     int best = SCORE_UNSET;
     int opt = SCORE_LIMIT;
+    // Step 5. Out of check: a cornered bare king's stalemate, then standing pat
+    // on the static evaluation, which is also the base of delta pruning.
     if (!in_check) {
         if (bare_king_stalemated(board)) return DRAW_VALUE;
         int e = evaluate_cached(board, alpha, beta, thread);
@@ -137,6 +123,8 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
     }
     const bool delta = settings.delta_pruning && null_window && !in_check;
 
+    // Step 6. The stages: every evasion in check; else the captures, and the
+    // quiet checks while the depth has not passed the thread's check floor.
     int entry = in_check ? SEQ_Q_EVASIONS
                          : (effective_depth >= settings.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
     uint16_t child[MAX_LINE_MOVES];
@@ -156,10 +144,14 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
         }
         for (int i = 0; i < list.size; i++) {
             int m = list.move[i];
+            // Step 7. Losing captures, under-promotions and losing checks are
+            // skipped, and so is every illegal move.
             if (stage == STAGE_Q_CAPTURES && (is_under_promotion(m) || !capture_not_losing(m, board))) continue;
             if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
-            if (!is_legal(board, m)) continue;
+            if (!keeps_king_safe(board, m)) continue;
             eval_cache_prefetch(move_prefetch_key(board, m), thread);
+            // Step 8. Delta pruning: the move's likely gain cannot lift the
+            // evaluation to alpha.
             if (delta) {
                 int reach = opt + delta_gain(board, m);
                 // The exemptions (a check among them) cost more than the gain: test them last.
@@ -171,6 +163,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
                     continue;
                 }
             }
+            // Step 9. The child's search, the best move so far and the cut-off.
             undo_rec undo;
             make_move(board, m, undo);
             int v = -quiesce(board, -beta, -alpha, effective_depth - 1, height + 1, child, thread);
@@ -185,5 +178,6 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             }
         }
     }
+    // Step 10. No move searched: in check, mate; else the stand-pat value.
     return best != SCORE_UNSET ? best : height - MATE_VALUE;
 }

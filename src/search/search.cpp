@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int BITBASE_MEN = 5;
-constexpr int DRAW_MEN = 4;
 constexpr int NULL_MOVE_MIN_DEPTH = 2;
 constexpr int IID_MIN_DEPTH = 3;
 constexpr int REDUCTION_MIN_PLAYED = 3;
@@ -29,9 +27,9 @@ bool is_scout(int kind) { return kind != NODE_PV; }
 // Bitbase values and material draws; true with *value when the node is decided.
 bool endgame_value(board_rec& board, int height, int thread, int* value) {
     int men = board.piece_total;
-    if (bitbases_loaded && men <= BITBASE_MEN) {
+    if (bitbases_loaded && men <= BITBASE_MAX_MEN) {
         int limit = 2 * thread_slots[thread].iteration_depth / 3;
-        if (men == BITBASE_MEN && height > limit) return false;
+        if (men == BITBASE_MAX_MEN && height > limit) return false;
         bool probe = height >= limit || board.capture_square != NO_SQUARE || is_pawn(board.last_moved_piece);
         int stored;
         if (probe && bitbases_probe(board, &stored)) {
@@ -39,7 +37,7 @@ bool endgame_value(board_rec& board, int height, int thread, int* value) {
             return true;
         }
     }
-    if (men <= DRAW_MEN && recognize_draw(board, thread)) {
+    if (men <= DRAW_RECOGNIZER_MEN && recognize_draw(board, thread)) {
         *value = DRAW_VALUE;
         return true;
     }
@@ -91,9 +89,74 @@ bool attacked_and_undefended(const board_rec& board, int move) {
     return square_attacked_by(board, to, me ^ 1) && !square_attacked_by(board, to, me);
 }
 
-void start_picker(picker_rec& picker, board_rec& board, int table_move, int height, int thread) {
+// The picker of a node at height, with the thread's killers of that height.
+void start_picker(picker_rec& picker, board_rec& board, int table_move, int height, int thread, int entry) {
     const uint16_t* killers = histories[thread].killers[height];
-    picker_start(picker, board, table_move, killers[0], killers[1], SEQ_NORMAL);
+    picker_start(picker, board, table_move, killers[0], killers[1], entry);
+}
+
+// What the move loop does with a move: prune it (a pruned move stands for value,
+// SCORE_UNSET when for nothing), or search its child to depth, reduced or not.
+struct move_verdict {
+    bool prune;
+    int value;
+    int depth;
+    bool reduced;
+};
+
+// The pruning and reduction decision on the move picker_next just returned, not
+// yet made. child_depth is its depth after the extensions; played counts the
+// moves searched before it. *opt (the static evaluation plus the futility margin,
+// SCORE_LIMIT until a test needs it) and *tactical_run (every move tested for a
+// reduction so far was tactical) carry over from one move of the node to the next.
+inline move_verdict judge_move(board_rec& board, int move, int depth, int child_depth, int alpha, int beta,
+                               bool pv, bool in_check, int played, int history_floor, const picker_rec& picker,
+                               int* opt, bool* tactical_run, int thread) {
+    move_verdict verdict = {false, SCORE_UNSET, child_depth, false};
+    if (in_check) return verdict;
+    const search_settings_rec& settings = search_settings[thread];
+    const bool extended = child_depth == depth;
+    bool reducible = false;
+    if (depth > HISTORY_PRUNING_MAX_DEPTH || pv) {
+        reducible = settings.history_pruning && !extended;
+    } else if (!extended) {
+        const bool passer = pushes_passed_pawn(board, move);
+        // History pruning: a late quiet move that has seldom cut off.
+        if (played >= depth + 1 && !passer && picker_history_value(picker, thread) < history_floor) {
+            verdict.prune = true;
+            return verdict;
+        }
+        // Futility pruning: a quiet move that cannot lift the static evaluation to alpha.
+        if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH && !move_is_tactical(board, move) && !passer) {
+            if (*opt == SCORE_LIMIT) *opt = evaluate_cached(board, alpha, beta, thread) + futility_margin(settings, depth);
+            if (*opt <= alpha) {
+                verdict.prune = true;
+                verdict.value = *opt;
+                return verdict;
+            }
+        }
+        reducible = settings.history_pruning;
+    }
+    // History reductions of a late move, unless it is one of the tactical moves
+    // that lead the node's list: one ply (in a PV node only once six moves have
+    // been searched), and one more for a move that loses material on a square
+    // the opponent attacks and the mover does not defend.
+    if (reducible && played >= REDUCTION_MIN_PLAYED && depth >= REDUCTION_MIN_DEPTH &&
+        !pushes_passed_pawn(board, move)) {
+        const bool tactical = move_is_tactical(board, move);
+        if (!tactical) *tactical_run = false;
+        if (!(tactical && *tactical_run)) {
+            if (!pv || played >= PV_REDUCTION_MIN_PLAYED) {
+                verdict.depth--;
+                verdict.reduced = true;
+            }
+            if (attacked_and_undefended(board, move) && !capture_not_losing(move, board)) {
+                verdict.depth--;
+                verdict.reduced = true;
+            }
+        }
+    }
+    return verdict;
 }
 
 } // namespace
@@ -101,6 +164,13 @@ void start_picker(picker_rec& picker, board_rec& board, int table_move, int heig
 int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int kind,
                 bool capture_extended, int thread) {
     search_settings_rec& settings = search_settings[thread];
+
+    // Step 1. The horizon. The quiescence search takes no node kind: it reads the
+    // depth down to which it tries quiet checks from the thread's settings. That
+    // floor belongs to the node that enters it (a PV node's quiescence search
+    // looks one ply deeper for checks), so it is set here, on the one path from
+    // the full-width search into a quiescence tree; razoring's quiescence search
+    // keeps the floor set last.
     if (depth <= 0) {
         settings.check_floor = kind == NODE_PV ? -settings.check_plies : 1 - settings.check_plies;
         return quiesce(board, alpha, beta, 0, height, line, thread);
@@ -109,17 +179,21 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     line[0] = 0;
     update_seldepth(thread, height);
 
+    // Step 2. Rule draws, bitbases and material draws.
     if (is_rule_draw(board)) return DRAW_VALUE;
     int decided;
     if (endgame_value(board, height, thread, &decided)) return decided;
 
+    // Step 3. Mate-distance bounds.
     int bounded;
     if (mate_distance_cut(board, height, alpha, beta, &bounded)) return bounded;
 
+    // Step 4. Transposition table: a first move, and a cut-off in a scout node.
     tt_entry slot = tt_lookup(board.key);
     int table_move = slot.found ? slot.move : 0;
     if (is_scout(kind) && table_cutoff(slot, depth, alpha, beta, height, &decided)) return decided;
 
+    // Step 5. The height limit.
     if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, thread);
 
     const int old_alpha = alpha;
@@ -130,7 +204,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     uint16_t child[MAX_LINE_MOVES];
     undo_rec undo;
 
-    // Null move, with a verification search of its cut-off.
+    // Step 6. Null move, with a verification search of its cut-off.
     const int r = settings.null_move_reduction;
     bool null_tried = false;
     if (settings.null_move_enabled && depth >= NULL_MOVE_MIN_DEPTH && is_scout(kind) && !in_check &&
@@ -161,7 +235,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         }
     }
 
-    // Razoring, where the null move cannot look.
+    // Step 7. Razoring, where the null move cannot look.
     if (!null_tried && (!settings.null_move_enabled || depth < NULL_MOVE_MIN_DEPTH) && is_scout(kind) &&
         depth <= RAZOR_MAX_DEPTH) {
         int e = evaluate_cached(board, alpha, beta, thread);
@@ -171,7 +245,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         }
     }
 
-    // Internal iterative deepening finds a first move for a PV node.
+    // Step 8. Internal iterative deepening finds a first move for a PV node.
     if (kind == NODE_PV && depth >= IID_MIN_DEPTH && table_move == 0) {
         int d = depth - 2 < depth / 2 ? depth - 2 : depth / 2;
         int v = search_node(board, alpha, beta, d, height, child, NODE_PV, false, thread);
@@ -179,11 +253,11 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         table_move = child[0];
     }
 
+    // Step 9. The move picker; in check, every evasion sorted at once.
     picker_rec picker;
     bool single_reply = false;
     if (in_check) {
-        const uint16_t* killers = histories[thread].killers[height];
-        picker_start(picker, board, table_move, killers[0], killers[1], SEQ_IN_CHECK);
+        start_picker(picker, board, table_move, height, thread, SEQ_IN_CHECK);
         generate_evasions(picker.list, board, checkers, true, false);
         single_reply = picker.list.size == 1;
         if (picker.list.size >= 2) {
@@ -191,9 +265,10 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
             move_list_sort(picker.list);
         }
     } else {
-        start_picker(picker, board, table_move, height, thread);
+        start_picker(picker, board, table_move, height, thread, SEQ_NORMAL);
     }
 
+    // Step 10. The move loop.
     int best = SCORE_UNSET;
     int best_move = 0;
     int played = 0;
@@ -209,47 +284,26 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         uint64_t child_key = move_prefetch_key(board, m);
         tt_prefetch(child_key);
         eval_cache_prefetch(child_key, thread);
-        bool child_extended = false;
-        int nd = extended_depth(depth, m, board, single_reply, pv, height, capture_extended, thread, &child_extended);
-        const bool extended = nd == depth;
-        bool reduced = false;
-        if (!in_check) {
-            bool reduction_test = false;
-            if (depth > HISTORY_PRUNING_MAX_DEPTH || pv) {
-                reduction_test = settings.history_pruning && !extended;
-            } else if (!extended) {
-                const bool passer = pushes_passed_pawn(board, m);
-                if (played >= depth + 1 && !passer && picker_history_value(picker, thread) < history_floor) continue;
-                if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH && !move_is_tactical(board, m) &&
-                    !passer) {
-                    if (opt == SCORE_LIMIT) opt = evaluate_cached(board, alpha, beta, thread) + futility_margin(settings, depth);
-                    if (opt <= alpha) {
-                        if (opt > best) {
-                            best = opt;
-                            line[0] = 0;
-                        }
-                        continue;
-                    }
-                }
-                reduction_test = settings.history_pruning;
-            }
-            if (reduction_test && played >= REDUCTION_MIN_PLAYED && depth >= REDUCTION_MIN_DEPTH &&
-                !pushes_passed_pawn(board, m)) {
-                const bool tactical = move_is_tactical(board, m);
-                if (!tactical) tactical_run = false;
-                if (!(tactical && tactical_run)) {
-                    if (!pv || played >= PV_REDUCTION_MIN_PLAYED) {
-                        nd--;
-                        reduced = true;
-                    }
-                    if (attacked_and_undefended(board, m) && !capture_not_losing(m, board)) {
-                        nd--;
-                        reduced = true;
-                    }
-                }
-            }
-        }
 
+        // Step 11. Extensions.
+        bool child_extended = false;
+        int nd = extended_depth(depth, m, board, single_reply, pv, capture_extended, &child_extended);
+
+        // Step 12. History pruning, futility pruning and history reductions.
+        const move_verdict verdict = judge_move(board, m, depth, nd, alpha, beta, pv, in_check, played, history_floor,
+                                                picker, &opt, &tactical_run, thread);
+        if (verdict.prune) {
+            if (verdict.value > best) {
+                best = verdict.value;
+                line[0] = 0;
+            }
+            continue;
+        }
+        nd = verdict.depth;
+
+        // Step 13. The child's search: the first move of a PV node with the full
+        // window, the others with a null window first; a reduced move that fails
+        // high is searched again a ply deeper.
         make_move(board, m, undo);
         tt_prefetch(board.key);
         int v;
@@ -262,11 +316,12 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         } else {
             v = -search_node(board, -beta, -alpha, nd, height + 1, child, -kind, child_extended, thread);
         }
-        if (reduced && v >= beta)
+        if (verdict.reduced && v >= beta)
             v = -search_node(board, -beta, -alpha, nd + 1, height + 1, child, -kind, child_extended, thread);
         unmake_move(board, m, undo);
         searched[played++] = static_cast<uint16_t>(m);
 
+        // Step 14. The best move so far, and the cut-off.
         if (v > best) {
             line_join(line, m, child);
             best = v;
@@ -279,6 +334,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         if (kind == NODE_CUT) kind = NODE_ALL;
     }
 
+    // Step 15. Mate or stalemate, the history tables and the table slot.
     if (best == SCORE_UNSET) return in_check ? height - MATE_VALUE : DRAW_VALUE;
     bookkeeping(thread, height, best_move, depth, best, beta, searched, played, board);
     store(board, best, best_move, depth, height, old_alpha, beta, thread);
@@ -292,13 +348,13 @@ int search_verification(board_rec& board, int alpha, int beta, int depth, int he
     update_seldepth(thread, height);
     *best_move = 0;
     picker_rec picker;
-    start_picker(picker, board, table_move, height, thread);
+    start_picker(picker, board, table_move, height, thread, SEQ_NORMAL);
     uint16_t child[MAX_LINE_MOVES];
     undo_rec undo;
     int best = SCORE_UNSET;
     for (int m; (m = picker_next(picker, thread)) != 0;) {
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, false, false, height, false, thread, &child_extended);
+        int nd = extended_depth(depth, m, board, false, false, false, &child_extended);
         make_move(board, m, undo);
         int v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_ALL, child_extended, thread);
         unmake_move(board, m, undo);

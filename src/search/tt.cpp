@@ -91,11 +91,11 @@ int replacement_choice(const trans_slot* cluster) {
 }
 
 uint32_t clamp_hash_mb(int hash_mb) {
-    if (hash_mb < TT_HASH_MIN) hash_mb = TT_HASH_DEFAULT;
+    if (hash_mb < HASH_MIN_MB) hash_mb = HASH_DEFAULT_MB;
     uint64_t mb = static_cast<uint64_t>(hash_mb);
     if (mb > TT_HASH_MAX) mb = TT_HASH_MAX;
     uint64_t half_memory = platform_physical_memory_mb() / 2;
-    if (half_memory >= TT_HASH_MIN && mb > half_memory) mb = half_memory;
+    if (half_memory >= HASH_MIN_MB && mb > half_memory) mb = half_memory;
     return static_cast<uint32_t>(mb);
 }
 

@@ -39,10 +39,8 @@ constexpr int TT_DEPTH_LINE_ONLY = -127; // slot holds only a move of a principa
 constexpr int TT_VALUE_NONE = -30000;    // stored value of a line-only slot
 constexpr int TT_WON_STEP = 40;          // per-ply adjustment of large non-mate values
 
-// "Hash" in megabytes: below TT_HASH_MIN means TT_HASH_DEFAULT; above
-// TT_HASH_MAX (or above half the physical memory) is clamped.
-constexpr int TT_HASH_MIN = 4;
-constexpr int TT_HASH_DEFAULT = 16;
+// "Hash" in megabytes: below HASH_MIN_MB means HASH_DEFAULT_MB (core/options.h);
+// above TT_HASH_MAX (or above half the physical memory) is clamped.
 constexpr int TT_HASH_MAX = 65535;
 
 struct trans_slot {

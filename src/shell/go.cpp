@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double MS_PER_SECOND = 1000.0;
 constexpr double CLOCK_SHARE = 0.95;   // of the remaining time, less a second, is usable
 constexpr double CLOCK_RESERVE = 1.0;  // seconds never planned
 constexpr double PONDER_FACTOR = 1.25; // pondering saves time on average: plan a little more
@@ -33,7 +32,7 @@ const char* next_value(char** save) {
 // negative clock when it is overdrawn, and it must not read as "not given" (-1).
 double next_seconds(char** save) {
     int ms = text_to_int(next_value(save));
-    return (ms > 0 ? ms : 0) / MS_PER_SECOND;
+    return (ms > 0 ? ms : 0) / static_cast<double>(MS_PER_SECOND);
 }
 
 // The budget for a clock of time seconds with an increment and moves to go.
@@ -215,6 +214,7 @@ void reset_search_state() {
     search_limits.depth_cap = 0;
     search_limits.node_limited = false;
     search_limits.node_limit = 0;
+    // Every slot the option names, whether its thread exists yet or not.
     int threads = option_spin("Number of Threads");
     for (int t = 0; t < threads; t++) {
         thread_slot& slot = thread_slots[t];

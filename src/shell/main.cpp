@@ -13,6 +13,9 @@
 
 #include <cstdlib>
 
+// The banner names the thread limit.
+static_assert(MAX_THREADS == 16);
+
 int main() {
     platform_setup();
     srand(static_cast<unsigned>(platform_calendar_seconds()));
@@ -23,8 +26,7 @@ int main() {
     static_tables_build();
     tt_setup();
     book_setup();
-    bitbases_loaded = bitbases_load(bitbase_default_path, BITBASE_DEFAULT_CACHE_MB << 20);
-    if (!bitbases_loaded) print_bitbase_warning();
+    bitbases_reload();
     initialised = searching = hold_bestmove = bestmove_pending = false;
     reset_search_state();
     board_from_fen(global_board, startpos_fen);

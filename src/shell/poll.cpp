@@ -28,12 +28,12 @@ void apply_in_search_rules() {
 
 bool stdin_has_input() { return platform_input_waiting(); }
 
-void abandon_search(int) { throw search_abandoned{}; }
+void abandon_search() { throw search_abandoned{}; }
 
 void search_poll(int t) {
     thread_slot& slot = thread_slots[t];
     if (t != 0) {
-        if (slot.stop) abandon_search(t);
+        if (slot.stop) abandon_search();
         return;
     }
     periodic_report(0);
@@ -44,7 +44,7 @@ void search_poll(int t) {
     }
     apply_in_search_rules();
     if (slot.stop_allowed) {
-        if (slot.stop) abandon_search(0);
-        if (root_infos[0].stop_request && !search_limits.unbounded) abandon_search(0);
+        if (slot.stop) abandon_search();
+        if (root_infos[0].stop_request && !search_limits.unbounded) abandon_search();
     }
 }

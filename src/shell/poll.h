@@ -1,5 +1,7 @@
 // Input polling during a search. The search runs in the main thread, so every
-// POLL_INTERVAL nodes thread 0 polls (HELPER_POLL_INTERVAL for helpers): it
+// POLL_INTERVAL nodes thread 0 polls (SHORT_BUDGET_POLL_INTERVAL when the whole
+// budget of the move is under SHORT_BUDGET or a node limit is set, and
+// HELPER_POLL_INTERVAL for helpers): it
 // sends the once-a-second statistics, executes every command waiting on standard input through the
 // ordinary command_step, and applies the in-search stop rules; a helper only
 // looks at its stop flag. A poll that ends the search throws search_abandoned,
@@ -15,5 +17,5 @@ void search_poll(int t);
 // True when input is waiting (a read would not block); a failed or hung-up input
 // counts as waiting, so that the read meets the end of input.
 bool stdin_has_input();
-// Leaves thread t's search at once, back to run_thread_search.
-[[noreturn]] void abandon_search(int t);
+// Leaves the calling thread's search at once, back to run_thread_search.
+[[noreturn]] void abandon_search();

@@ -17,7 +17,6 @@ report_line report_lines[MAX_PV_LINES];
 
 namespace {
 
-constexpr double MS_PER_SECOND = 1000.0;
 constexpr double PERIODIC_SECONDS = 1.0;
 constexpr double CPU_LOAD_SCALE = 1000.0;
 

@@ -66,7 +66,7 @@ void play_moves(board_rec& board, const char* text) {
 
 void stop_command() {
     if (searching) {
-        int threads = option_spin("Number of Threads");
+        int threads = search_thread_count();
         for (int t = 0; t < threads; t++) thread_slots[t].stop = true;
         hold_bestmove = false;
     } else if (bestmove_pending) {
@@ -96,6 +96,12 @@ void uci_command() {
 
 void print_bitbase_warning() { write_raw("EgbbProbe not Loaded!\n"); }
 
+void bitbases_reload() {
+    int cache_mb = option_spin("Bitbases Cache Size");
+    bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
+    if (!bitbases_loaded) print_bitbase_warning();
+}
+
 bool my_file_read_line(char* buffer, int size) {
     int r = platform_read_line(buffer, size);
     if (r == 0) return false;
@@ -108,13 +114,18 @@ bool my_file_read_line(char* buffer, int size) {
     return true;
 }
 
-void refresh_eval_settings() {
-    weights_read_pawn_structure();
-    weights_read_material();
-    book_reopen();
-    pst_build();
+namespace {
+
+void load_eval_settings() {
+    weights_load();
     board_refresh_pst(global_board); // its sums must follow the table they index
-    weights_read_remaining();
+}
+
+} // namespace
+
+void refresh_eval_settings() {
+    book_reopen();
+    load_eval_settings();
 }
 
 void deferred_init() {
@@ -122,18 +133,14 @@ void deferred_init() {
     initialised = true;
     book_reopen();
     tt_allocate();
-    int threads = option_spin("Number of Threads");
-    weights_read_pawn_structure();
-    pawn_tables_allocate(threads);
-    weights_read_material();
-    material_tables_allocate(threads);
-    pst_build();
-    board_refresh_pst(global_board);
-    weights_read_remaining();
     report_lock_init();
     search_hooks = {search_poll, publish_line};
     quitting = false;
-    create_helpers();
+    create_helpers(); // parked until the first search: the tables below are ready long before
+    int threads = search_thread_count();
+    pawn_tables_allocate(threads);
+    material_tables_allocate(threads);
+    load_eval_settings();
 }
 
 void position_command(char* line) {
@@ -160,12 +167,9 @@ void setoption_command(char* line) {
     const char* value = value_at + 6;
     if (!option_put(name, value)) return;
 
-    if (text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "Bitbases Cache Size")) {
-        int cache_mb = option_spin("Bitbases Cache Size");
-        bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
-        if (!bitbases_loaded) print_bitbase_warning();
-    }
-    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= 4) {
+    if (text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "Bitbases Cache Size"))
+        bitbases_reload();
+    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= HASH_MIN_MB) {
         tt_release();
         tt_allocate();
     }

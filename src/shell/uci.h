@@ -43,8 +43,12 @@ void position_command(char* line);
 // reloads the bitbases, a new "Hash" reallocates the table once initialised.
 // Called only while no search runs and no best move is pending.
 void setoption_command(char* line);
-// Rereads the evaluation settings and reopens the book, after an accepted "setoption".
+// Reopens the book and rereads the evaluation settings: after every "setoption"
+// line the command loop acts on, whatever option it names, known or not.
 void refresh_eval_settings();
 
 // "EgbbProbe not Loaded!" on standard output.
 void print_bitbase_warning();
+// Loads the bitbases from "Bitbases Path" with a cache of "Bitbases Cache Size"
+// into bitbases_loaded, with the warning when they do not load. No search running.
+void bitbases_reload();

@@ -34,10 +34,7 @@ bool same_board(const board_rec& a, const board_rec& b) {
 void fuzz_engine_setup() {
     options_reset();
     static_tables_build();
-    weights_read_pawn_structure();
-    weights_read_material();
-    pst_build();
-    weights_read_remaining();
+    weights_load();
     fatal_hook = throw_fatal;
 }
 

@@ -27,8 +27,7 @@ inline void board_test_setup() {
     done = true;
     options_reset();
     static_tables_build();
-    read_eval_weights();
-    pst_build();
+    weights_load();
 }
 
 struct BoardTest : ::testing::Test {

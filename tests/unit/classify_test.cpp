@@ -143,7 +143,7 @@ TEST_F(Classify, ExtensionRules) {
     for (const auto& c : cases) {
         set(c.fen);
         bool flag = !c.child_flag;
-        int d = extended_depth(5, move(c.move), board, c.single_reply, c.in_pv, 2, c.capture_extended, 0, &flag);
+        int d = extended_depth(5, move(c.move), board, c.single_reply, c.in_pv, c.capture_extended, &flag);
         EXPECT_EQ(d, c.depth) << c.fen << " " << c.move << " pv " << c.in_pv;
         EXPECT_EQ(flag, c.child_flag) << c.fen << " " << c.move;
     }

@@ -30,10 +30,7 @@ struct EvalFixture : ::testing::Test {
         reread_weights();
     }
     static void reread_weights() {
-        weights_read_pawn_structure();
-        weights_read_material();
-        pst_build();
-        weights_read_remaining();
+        weights_load();
         wipe_tables();
     }
     static void wipe_tables() {

@@ -40,7 +40,7 @@ pair_value term_of(term t, const char* fen) {
         score_pieces(b, m, p, op, eg);
         break;
     case term::king_safety:
-        score_king_safety(b, m, op, eg);
+        score_king_safety(b, m, op);
         break;
     case term::passed_pawns:
         score_passed_pawns(b, p, op, eg);

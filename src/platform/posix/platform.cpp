@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/line_buffer.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,15 +23,6 @@ __attribute__((noipa, no_profile_instrument_function)) static void write_profile
 #endif
 
 namespace {
-
-constexpr int input_buffer_size = 65536;
-
-struct input_buffer {
-    char data[input_buffer_size];
-    int start = 0; // next unread byte
-    int end = 0;   // one past the last byte read from the descriptor
-    bool at_eof = false;
-};
 
 input_buffer stdin_buffer;
 bool output_muted = false;
@@ -71,21 +64,7 @@ void write_all(int fd, const char* text, size_t length) {
 
 } // namespace
 
-int platform_read_line(char* buffer, int size) {
-    input_buffer& in = stdin_buffer;
-    int count = 0;
-    while (count < size - 1) {
-        if (in.start == in.end && !refill()) {
-            if (errno != 0 && count == 0) return -1;
-            break;
-        }
-        char c = in.data[in.start++];
-        buffer[count++] = c;
-        if (c == '\n') break;
-    }
-    if (size > 0) buffer[count] = '\0';
-    return count > 0 ? 1 : 0;
-}
+int platform_read_line(char* buffer, int size) { return line_buffer_read(stdin_buffer, buffer, size, refill); }
 
 bool platform_input_waiting() {
     input_buffer& in = stdin_buffer;

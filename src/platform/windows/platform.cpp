@@ -13,6 +13,8 @@
 // library buffer and no newline translation.
 #include "platform/platform.h"
 
+#include "platform/line_buffer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,17 +25,9 @@
 
 namespace {
 
-constexpr int input_buffer_size = 65536;
 constexpr int queue_size = 65536;
 constexpr DWORD console_events_peeked = 512;
 constexpr uint64_t ticks_per_ms = 10000; // FILETIME counts 100 ns
-
-struct input_buffer {
-    char data[input_buffer_size];
-    int start = 0; // next unread byte
-    int end = 0;   // one past the last byte read from the handle
-    bool at_eof = false;
-};
 
 enum class input_kind { unknown, console, pipe, file, reader };
 
@@ -222,19 +216,7 @@ uint64_t filetime_ticks(const FILETIME& t) {
 
 int platform_read_line(char* buffer, int size) {
     input_setup();
-    input_buffer& in = stdin_buffer;
-    int count = 0;
-    while (count < size - 1) {
-        if (in.start == in.end && !refill()) {
-            if (errno != 0 && count == 0) return -1;
-            break;
-        }
-        char c = in.data[in.start++];
-        buffer[count++] = c;
-        if (c == '\n') break;
-    }
-    if (size > 0) buffer[count] = '\0';
-    return count > 0 ? 1 : 0;
+    return line_buffer_read(stdin_buffer, buffer, size, refill);
 }
 
 bool platform_input_waiting() {
