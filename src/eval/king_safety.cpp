@@ -80,62 +80,65 @@ int shelter_penalty(const king_view& v, int king) {
 
 // For every piece kind, origin and king square: along the first two lines (in
 // the kind's step order) on which the piece, on an empty board, reaches a square
-// next to the king, the first square within two of the king (its 64-index, -1
-// for no line); for a knight, one jump that lands next to the king. Kept per
-// square pair rather than per square difference, so that a line that would
-// leave the board near an edge is never chosen in place of one that stays on it.
-// A piece reaches the zone when every square before such an entry is empty (a
-// knight jumps: nothing lies between).
+// next to the king, the first square within two of the king; for a knight, one
+// jump that lands next to the king. Kept per square pair rather than per square
+// difference, so that a line that would leave the board near an edge is never
+// chosen in place of one that stays on it. A piece reaches the zone when every
+// square before such an entry is empty (a knight jumps: nothing lies between).
+// The table keeps, per line, the squares before its entry (every square where
+// there is no such line: the kings always block that), by king square first,
+// so that the entries of one king lie together.
 constexpr int ZONE_LINES = 2;
-struct zone_entries {
-    int8_t square[REACH_KINDS][PLAYING_SQUARES][PLAYING_SQUARES][ZONE_LINES];
+constexpr bits_t NO_ZONE_LINE = ~bits_t{0};
+struct zone_paths {
+    bits_t before[PLAYING_SQUARES][REACH_KINDS][PLAYING_SQUARES][ZONE_LINES];
 };
 
-// Built before main from constant data only (the steps and square numbers).
 int chebyshev(int a, int b) {
     int rows = square_row(a) - square_row(b), files = square_file(a) - square_file(b);
     return std::max(rows < 0 ? -rows : rows, files < 0 ? -files : files);
 }
 
-zone_entries build_zone_entries() {
+// Built before main from constant data only (the steps and square numbers).
+zone_paths build_zone_paths() {
     static const int* const kind_steps[REACH_KINDS] = {knight_steps, bishop_steps, rook_steps,
                                                        queen_steps};
-    zone_entries table;
+    zone_paths paths;
     for (int kind = 0; kind < REACH_KINDS; kind++)
         for (int o = 0; o < PLAYING_SQUARES; o++)
             for (int k = 0; k < PLAYING_SQUARES; k++) {
                 int origin = square_of_index[o], king = square_of_index[k];
-                int8_t* entry = table.square[kind][o][k];
-                entry[0] = entry[1] = -1;
+                bits_t* before = paths.before[k][kind][o];
+                before[0] = before[1] = NO_ZONE_LINE;
                 int found = 0;
                 for (const int* r = kind_steps[kind]; *r != 0 && found < ZONE_LINES; r++) {
                     bool slides = kind != 0;
-                    int first = -1; // the first square within the zone distance
+                    bits_t path = 0; // the squares before the first one within the zone distance
+                    bool in_zone = false;
                     for (int to = origin + *r; is_playing_square(to); to += *r) {
-                        if (first < 0 && chebyshev(to, king) <= ZONE_DISTANCE) first = to;
+                        if (chebyshev(to, king) <= ZONE_DISTANCE) in_zone = true;
                         if (chebyshev(to, king) == 1) {
-                            entry[found++] = static_cast<int8_t>(8 * (square_row(first) - ROW_FIRST) +
-                                                                 square_file(first) - FILE_A);
+                            before[found++] = path;
                             break;
                         }
                         if (!slides) break;
+                        if (!in_zone) path |= cell_bit(to);
                     }
                     if (!slides && found > 0) break; // one jump is enough
                 }
             }
-    return table;
+    return paths;
 }
 
-const zone_entries king_zone_entries = build_zone_entries();
+const zone_paths king_zone_paths = build_zone_paths();
 
 // Pieces of one kind of the opponent that reach the zone.
 int zone_attackers(bits_t pieces, int kind, int king_index, bits_t occupied) {
+    const bits_t(*paths)[ZONE_LINES] = king_zone_paths.before[king_index][kind];
     int count = 0;
     for (; pieces; pieces &= pieces - 1) {
-        int from = bits_lowest(pieces);
-        const int8_t* entry = king_zone_entries.square[kind][from][king_index];
-        count += (entry[0] >= 0 && (between_bits[from][entry[0]] & occupied) == 0) ||
-                 (entry[1] >= 0 && (between_bits[from][entry[1]] & occupied) == 0);
+        const bits_t* before = paths[bits_lowest(pieces)];
+        count += ((before[0] & occupied) == 0) | ((before[1] & occupied) == 0);
     }
     return count;
 }

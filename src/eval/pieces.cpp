@@ -63,10 +63,28 @@ struct side_view {
     int relative(int sq) const { return relative_row(square_row(sq), me); }
 };
 
+// Mobility counts with the processor's population count instruction where it
+// has one: the portable build compiles the terms below twice, once for such
+// processors, and picks one version at start-up (a build for this machine's
+// processor has the instruction anyway).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__)
+#define OSTRA_POPCOUNT_CHOICE 1
+const bool processor_popcount = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+template <bool Instruction> [[gnu::always_inline]] inline int mobility_count(bits_t set) {
+    if constexpr (Instruction) return __builtin_popcountll(set);
+    else return bits_count(set);
+}
+
 // Each piece by its 64-index.
-void score_knight(const side_view& v, int index, side_activity& a) {
+template <bool Instruction>
+[[gnu::always_inline]] inline void score_knight(const side_view& v, int index, side_activity& a) {
     int sq = to_square(index);
-    int mob = bits_count(knight_bits[index] & v.not_own) - KNIGHT_BASE;
+    int mob = mobility_count<Instruction>(knight_bits[index] & v.not_own) - KNIGHT_BASE;
     a.op += KNIGHT_STEP_VALUE * mob;
     a.eg += KNIGHT_STEP_VALUE * mob;
     int behind = sq - pawn_push[v.me];
@@ -77,16 +95,18 @@ void score_knight(const side_view& v, int index, side_activity& a) {
     if (v.relative(sq) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
 }
 
-void score_bishop(const side_view& v, int index, side_activity& a) {
-    int mob = bits_count(bishop_attacks(index, v.occupied) & v.not_own) - BISHOP_BASE;
+template <bool Instruction>
+[[gnu::always_inline]] inline void score_bishop(const side_view& v, int index, side_activity& a) {
+    int mob = mobility_count<Instruction>(bishop_attacks(index, v.occupied) & v.not_own) - BISHOP_BASE;
     a.op += BISHOP_STEP_VALUE * mob;
     a.eg += BISHOP_STEP_VALUE * mob;
     if (v.relative(to_square(index)) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
 }
 
-void score_rook(const side_view& v, int index, side_activity& a) {
+template <bool Instruction>
+[[gnu::always_inline]] inline void score_rook(const side_view& v, int index, side_activity& a) {
     int sq = to_square(index);
-    int mob = bits_count(rook_attacks(index, v.occupied) & v.not_own) - ROOK_BASE;
+    int mob = mobility_count<Instruction>(rook_attacks(index, v.occupied) & v.not_own) - ROOK_BASE;
     a.op += ROOK_STEP_OPENING * mob;
     a.eg += ROOK_STEP_ENDGAME * mob;
     int file = square_file(sq);
@@ -126,8 +146,9 @@ void score_queen(const side_view& v, int index, side_activity& a) {
 }
 
 // The pieces kind by kind from the square sets: every term is a sum, so their order is free.
-side_activity score_side(const board_rec& board, const material_rec& material,
-                         const pawn_rec& pawns, int me) {
+template <bool Instruction>
+[[gnu::always_inline]] inline side_activity score_side(const board_rec& board, const material_rec& material,
+                                                       const pawn_rec& pawns, int me) {
     int opp = me ^ 1;
     int enemy_king = king_square(board, opp);
     bits_t occupied = board_occupied(board);
@@ -138,13 +159,35 @@ side_activity score_side(const board_rec& board, const material_rec& material,
 
     side_activity a;
     const bits_t* kinds = board.kind_bits;
-    for (bits_t set = kinds[KIND_KNIGHT + me]; set; set &= set - 1) score_knight(v, bits_lowest(set), a);
-    for (bits_t set = kinds[KIND_BISHOP + me]; set; set &= set - 1) score_bishop(v, bits_lowest(set), a);
-    for (bits_t set = kinds[KIND_ROOK + me]; set; set &= set - 1) score_rook(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_KNIGHT + me]; set; set &= set - 1) score_knight<Instruction>(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_BISHOP + me]; set; set &= set - 1) score_bishop<Instruction>(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_ROOK + me]; set; set &= set - 1) score_rook<Instruction>(v, bits_lowest(set), a);
     for (bits_t set = kinds[KIND_QUEEN + me]; set; set &= set - 1) score_queen(v, bits_lowest(set), a);
     a.op += a.weight * invasion_scale[a.count];
     return a;
 }
+
+// White's minus Black's activity, opening and endgame.
+template <bool Instruction>
+[[gnu::always_inline]] inline void score_sides(const board_rec& board, const material_rec& material,
+                                               const pawn_rec& pawns, int& op, int& eg) {
+    side_activity white = score_side<Instruction>(board, material, pawns, WHITE);
+    side_activity black = score_side<Instruction>(board, material, pawns, BLACK);
+    op = white.op - black.op;
+    eg = white.eg - black.eg;
+}
+
+void score_sides_portable(const board_rec& board, const material_rec& material, const pawn_rec& pawns,
+                          int& op, int& eg) {
+    score_sides<false>(board, material, pawns, op, eg);
+}
+
+#ifdef OSTRA_POPCOUNT_CHOICE
+__attribute__((target("popcnt"))) void score_sides_popcount(const board_rec& board, const material_rec& material,
+                                                            const pawn_rec& pawns, int& op, int& eg) {
+    score_sides<true>(board, material, pawns, op, eg);
+}
+#endif
 
 } // namespace
 
@@ -154,8 +197,13 @@ const int invasion_scale[INVASION_SIZE] = {0,  2,  5,  8,  12, 15, 20, 20,
 
 void score_pieces(const board_rec& board, const material_rec& material, const pawn_rec& pawns,
                   int& opening, int& endgame) {
-    side_activity white = score_side(board, material, pawns, WHITE);
-    side_activity black = score_side(board, material, pawns, BLACK);
-    opening += apply_weight(white.op - black.op, piece_activity_weight);
-    endgame += apply_weight(white.eg - black.eg, piece_activity_weight);
+    int op, eg;
+#ifdef OSTRA_POPCOUNT_CHOICE
+    if (processor_popcount) score_sides_popcount(board, material, pawns, op, eg);
+    else score_sides_portable(board, material, pawns, op, eg);
+#else
+    score_sides_portable(board, material, pawns, op, eg);
+#endif
+    opening += apply_weight(op, piece_activity_weight);
+    endgame += apply_weight(eg, piece_activity_weight);
 }

@@ -1,10 +1,13 @@
 #include "search/classify.h"
 
 #include "board/attack.h"
+#include "board/bitboard.h"
 #include "board/move.h"
 #include "board/picker.h"
 
 namespace {
+
+constexpr int COLOUR_BITS = WHITE_FLAG | BLACK_FLAG;
 
 // The pair of piece counts (kings included) of a nearly bare endgame.
 bool near_bare_piece_counts(const board_rec& board) {
@@ -20,15 +23,18 @@ bool move_gives_check(board_rec& board, int move) {
     int king = king_square(board, me ^ 1);
     int from = move_from(move), to = move_to(move);
     int code = board.square[from];
-    if (attacks_over_empty(board, code, to, king)) return true;
+    int king_index = to_index(king), from_index = move_from_index(move);
+    bits_t occupied = board_occupied(board);
+    if ((attack_flags(king - to) & code & ~COLOUR_BITS) != 0 &&
+        (!is_slider(code) || (between_bits[move_to_index(move)][king_index] & occupied) == 0))
+        return true;
+    // A check uncovered: the man leaves the line between the king and a slider of its side.
     int d = line_step(king - from);
-    if (d == 0) return false;
-    int sq = from + d;
-    while (board.square[sq] == EMPTY) sq += d;
-    if (sq != king) return false;
-    sq = from - d;
-    while (board.square[sq] == EMPTY) sq -= d;
-    int behind = board.square[sq];
+    if (d == 0 || (between_bits[from_index][king_index] & occupied) != 0) return false;
+    int away = ray_direction(-d);
+    bits_t beyond = ray_bits[away][from_index] & occupied;
+    if (beyond == 0) return false;
+    int behind = board.square[to_square(away < RAY_FIRST_RAISING ? bits_highest(beyond) : bits_lowest(beyond))];
     return is_colour(behind, me) && (behind & slider_flags(d)) != 0 && line_step(king - to) != d;
 }
 

@@ -73,6 +73,14 @@ int delta_gain(const board_rec& board, int move) {
     return gain;
 }
 
+// What delta_gain can give at most: the victim's whole value (and the promotion).
+int delta_gain_bound(const board_rec& board, int move) {
+    if (move_kind(move) == MOVE_EN_PASSANT) return DELTA_EN_PASSANT_GAIN;
+    int gain = piece_value[board.square[move_to(move)]];
+    if (move_kind(move) == MOVE_PROMOTION) gain += DELTA_PROMOTION_GAIN;
+    return gain;
+}
+
 void add_checking_castles(move_list& list, board_rec& board) {
     move_list castles;
     castles.size = 0;
@@ -146,7 +154,14 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             int m = list.move[i];
             // Step 7. Losing captures, under-promotions and losing checks are
             // skipped, and so is every illegal move.
-            if (stage == STAGE_Q_CAPTURES && (is_under_promotion(m) || !capture_not_losing(m, board))) continue;
+            if (stage == STAGE_Q_CAPTURES) {
+                if (is_under_promotion(m)) continue;
+                // A capture the delta test would prune without raising best changes nothing,
+                // legal or not: dropped before the exchange and legality tests.
+                if (delta && opt + delta_gain_bound(board, m) <= best && best <= alpha && !delta_exempt(board, m))
+                    continue;
+                if (!capture_not_losing(m, board)) continue;
+            }
             if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
             if (!keeps_king_safe(board, m)) continue;
             eval_cache_prefetch(move_prefetch_key(board, m), thread);

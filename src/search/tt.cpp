@@ -59,6 +59,13 @@ void store(trans_slot& slot, uint64_t key, const slot_data& d) {
     store_word(slot.key, key);
 }
 
+// A slot found under its key is written only when its data changes: most
+// stores of a search with several threads repeat what the slot holds, and an
+// unchanged cache line need not be taken from the other processors' caches.
+void store_changed(trans_slot& slot, uint64_t key, uint64_t old, const slot_data& d) {
+    if (pack(d) != old) store(slot, key, d);
+}
+
 // Each counter has one writer: a plain load and store is enough.
 void count_claim(const slot_data& d, int thread) {
     if (stamp_generation(d.stamp) != trans.generation) {
@@ -178,7 +185,8 @@ void tt_save(uint64_t key, int move, int depth, int value, int bound, int thread
         return;
     }
     trans_slot& slot = cluster[i];
-    slot_data d = unpack(load_data(slot));
+    uint64_t old = load_data(slot);
+    slot_data d = unpack(old);
     count_claim(d, thread);
     if (depth < d.depth) {
         // A deeper result stays; it only becomes current and gains a missing move.
@@ -190,7 +198,7 @@ void tt_save(uint64_t key, int move, int depth, int value, int bound, int thread
         d.stamp = make_stamp(trans.generation, bound);
         d.value = value;
     }
-    store(slot, key, d);
+    store_changed(slot, key, old, d);
 }
 
 // Claims a slot for a position of the principal variation: a searched slot only
@@ -199,12 +207,13 @@ void tt_save_line_entry(uint64_t key, int move, int thread) {
     trans_slot* cluster = cluster_of(key);
     int i = find_key(cluster, key);
     if (i >= 0) {
-        slot_data d = unpack(load_data(cluster[i]));
+        uint64_t old = load_data(cluster[i]);
+        slot_data d = unpack(old);
         count_claim(d, thread);
         if (d.depth > TT_DEPTH_LINE_ONLY) {
             d.stamp = make_stamp(trans.generation, d.stamp & STAMP_BOUND_MASK);
             if (d.move == 0) d.move = move;
-            store(cluster[i], key, d);
+            store_changed(cluster[i], key, old, d);
             return;
         }
     } else {
