@@ -48,7 +48,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-
 namespace {
 
 constexpr int SYZYGY_WIN = 25000;

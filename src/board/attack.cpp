@@ -100,7 +100,8 @@ void exchange_hidden(exchange_side sides[2], const board_rec& board, int from, i
     if (beyond == 0) return;
     int sq = to_square(direction < RAY_FIRST_RAISING ? bits_highest(beyond) : bits_lowest(beyond));
     int code = board.square[sq];
-    if (code & slider_flags(step)) exchange_insert(sides[is_colour(code, WHITE) ? WHITE : BLACK], board, sq);
+    if (code & slider_flags(step))
+        exchange_insert(sides[is_colour(code, WHITE) ? WHITE : BLACK], board, sq);
 }
 
 // The knights, bishops, rooks and queens of colour that attack the square of
@@ -182,7 +183,8 @@ void attack_tables_build() {
         attack_step_table[*inc + DIFF_OFFSET] = *inc;
         attack_flags_table[*inc + DIFF_OFFSET] |= KNIGHT_FLAG;
     }
-    for (const int* inc = king_steps; *inc; inc++) attack_flags_table[*inc + DIFF_OFFSET] |= KING_FLAG;
+    for (const int* inc = king_steps; *inc; inc++)
+        attack_flags_table[*inc + DIFF_OFFSET] |= KING_FLAG;
     for (int d : {STEP_UP - 1, STEP_UP + 1}) {
         attack_flags_table[d + DIFF_OFFSET] |= WHITE_PAWN_FLAG;
         attack_flags_table[-d + DIFF_OFFSET] |= BLACK_PAWN_FLAG;
@@ -248,8 +250,8 @@ int exchange_eval(int move, const board_rec& board) {
     int from = move_from(move), to = move_to(move);
     int me = board.turn, opp = me ^ 1;
     int kind = move_kind(move);
-    int on_target = kind == MOVE_PROMOTION ? piece_value[promote_code(move)]
-                                           : piece_value[board.square[from]];
+    int on_target =
+        kind == MOVE_PROMOTION ? piece_value[promote_code(move)] : piece_value[board.square[from]];
     int captured = piece_value[board.square[to]];
     if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
     if (kind == MOVE_EN_PASSANT) captured += PAWN_VALUE;
@@ -260,7 +262,8 @@ int exchange_eval(int move, const board_rec& board) {
     if (kind == MOVE_EN_PASSANT) after ^= square_bit(to_index(to ^ STEP_UP));
     int to64 = move_to_index(move), behind = to - pawn_push[opp];
     if (board.square[behind + 1] != pawn_code[opp] && board.square[behind - 1] != pawn_code[opp] &&
-        (king_bits[to64] & board.kind_bits[KIND_KING + opp]) == 0 && piece_attackers(board, to64, opp, after) == 0)
+        (king_bits[to64] & board.kind_bits[KIND_KING + opp]) == 0 &&
+        piece_attackers(board, to64, opp, after) == 0)
         return captured;
 
     exchange_side sides[2];

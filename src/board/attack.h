@@ -37,8 +37,12 @@ constexpr int REACH_MAX = 2;
 extern int reach_kind[BOARD_CELLS];
 extern int reach_list_table[REACH_KINDS][DIFF_TABLE_SIZE][REACH_MAX + 1];
 extern int reach_count_table[REACH_KINDS][DIFF_TABLE_SIZE];
-inline const int* reach_list(int kind, int difference) { return reach_list_table[kind][difference + DIFF_OFFSET]; }
-inline int reach_count(int kind, int difference) { return reach_count_table[kind][difference + DIFF_OFFSET]; }
+inline const int* reach_list(int kind, int difference) {
+    return reach_list_table[kind][difference + DIFF_OFFSET];
+}
+inline int reach_count(int kind, int difference) {
+    return reach_count_table[kind][difference + DIFF_OFFSET];
+}
 
 // Whether a man of code standing on from would attack target: attack_flags of the
 // difference has a bit of the code and every cell between them is empty (from
@@ -59,7 +63,7 @@ constexpr int MAX_CHECKERS = 16;
 struct attack_rec {
     int count;                    // checkers: 0, 1 or 2 in a game
     int square[MAX_CHECKERS + 1]; // their squares, 0-terminated
-    int inc[MAX_CHECKERS + 1];    // per checker: step from the king towards a checking slider, else 0
+    int inc[MAX_CHECKERS + 1]; // per checker: step from the king towards a checking slider, else 0
 };
 
 // Start-up: every table above (reads king_distance).

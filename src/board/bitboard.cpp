@@ -73,13 +73,14 @@ void bitboard_tables_build() {
         king_bits[index] = step_set(sq, king_steps);
         for (int d = 0; d < RAY_DIRECTIONS; d++) {
             bits_t ray = 0;
-            for (int to = sq + queen_steps[d]; is_playing_square(to); to += queen_steps[d]) ray |= square_bit(to_index(to));
+            for (int to = sq + queen_steps[d]; is_playing_square(to); to += queen_steps[d])
+                ray |= square_bit(to_index(to));
             ray_bits[d][index] = ray;
         }
         bishop_lines[index] = ray_bits[RAY_DOWN_LEFT][index] | ray_bits[RAY_DOWN_RIGHT][index] |
                               ray_bits[RAY_UP_LEFT][index] | ray_bits[RAY_UP_RIGHT][index];
-        rook_lines[index] = ray_bits[RAY_DOWN][index] | ray_bits[RAY_LEFT][index] | ray_bits[RAY_RIGHT][index] |
-                            ray_bits[RAY_UP][index];
+        rook_lines[index] = ray_bits[RAY_DOWN][index] | ray_bits[RAY_LEFT][index] |
+                            ray_bits[RAY_RIGHT][index] | ray_bits[RAY_UP][index];
         diagonal_bits[index] = line_through(index, RAY_DOWN_LEFT, RAY_UP_RIGHT);
         anti_diagonal_bits[index] = line_through(index, RAY_DOWN_RIGHT, RAY_UP_LEFT);
         rank_bits[index] = line_through(index, RAY_LEFT, RAY_RIGHT);
@@ -87,7 +88,8 @@ void bitboard_tables_build() {
             bits_t between = 0;
             int step = line_step(to_square(other) - sq);
             if (step != 0)
-                for (int to = sq + step; to != to_square(other); to += step) between |= square_bit(to_index(to));
+                for (int to = sq + step; to != to_square(other); to += step)
+                    between |= square_bit(to_index(to));
             between_bits[index][other] = between;
         }
     }

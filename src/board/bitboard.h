@@ -25,17 +25,20 @@ using bits_t = uint64_t;
 constexpr int RAY_DIRECTIONS = 8;
 constexpr int RAY_FIRST_RAISING = 4;
 
-extern bits_t ray_bits[RAY_DIRECTIONS][PLAYING_SQUARES]; // squares beyond the square, board edge included
+extern bits_t ray_bits[RAY_DIRECTIONS]
+                      [PLAYING_SQUARES];     // squares beyond the square, board edge included
 extern bits_t bishop_lines[PLAYING_SQUARES]; // the four diagonal rays together
 extern bits_t rook_lines[PLAYING_SQUARES];   // the four orthogonal rays together
 extern bits_t knight_bits[PLAYING_SQUARES];
 extern bits_t king_bits[PLAYING_SQUARES];
-extern bits_t between_bits[PLAYING_SQUARES][PLAYING_SQUARES]; // strictly between two squares on a line
+extern bits_t between_bits[PLAYING_SQUARES]
+                          [PLAYING_SQUARES];     // strictly between two squares on a line
 extern int ray_direction_table[STEP_TABLE_SIZE]; // by step of the 16x16 board; -1 for no queen step
 
 // 12-kind indexes (board.cpp's kind order) of White's men; Black's are one more.
-constexpr int KIND_PAWN = 2 * PAWN_TYPE, KIND_KNIGHT = 2 * KNIGHT_TYPE, KIND_BISHOP = 2 * BISHOP_TYPE,
-              KIND_ROOK = 2 * ROOK_TYPE, KIND_QUEEN = 2 * QUEEN_TYPE, KIND_KING = 2 * KING_TYPE;
+constexpr int KIND_PAWN = 2 * PAWN_TYPE, KIND_KNIGHT = 2 * KNIGHT_TYPE,
+              KIND_BISHOP = 2 * BISHOP_TYPE, KIND_ROOK = 2 * ROOK_TYPE, KIND_QUEEN = 2 * QUEEN_TYPE,
+              KIND_KING = 2 * KING_TYPE;
 static_assert(KIND_KING + BLACK == KIND_COUNT - 1);
 
 inline bits_t square_bit(int index) { return bits_t{1} << index; }
@@ -43,7 +46,7 @@ inline bits_t square_bit(int index) { return bits_t{1} << index; }
 constexpr bits_t cell_bit(int sq) {
     return bits_t{1} << (8 * (square_row(sq) - ROW_FIRST) + square_file(sq) - FILE_A);
 }
-inline int bits_lowest(bits_t set) { return __builtin_ctzll(set); }   // set must not be empty
+inline int bits_lowest(bits_t set) { return __builtin_ctzll(set); }       // set must not be empty
 inline int bits_highest(bits_t set) { return 63 - __builtin_clzll(set); } // set must not be empty
 inline int bits_count(bits_t set) {
 #ifdef __POPCNT__
@@ -90,7 +93,8 @@ inline bits_t bishop_attacks(int index, bits_t occupied) {
 }
 inline bits_t rook_attacks(int index, bits_t occupied) {
     int file = index & 7, rank_shift = index & 56;
-    bits_t rank = line_fill[file][(occupied >> (rank_shift + 1)) & (LINE_PATTERNS - 1)] & rank_bits[index];
+    bits_t rank =
+        line_fill[file][(occupied >> (rank_shift + 1)) & (LINE_PATTERNS - 1)] & rank_bits[index];
     bits_t file_men = (occupied >> file) & FILE_A_INNER_BITS;
     bits_t along_file = file_fill[index >> 3][(file_men * DIAGONAL_C2_H7) >> PATTERN_SHIFT] << file;
     return rank | along_file;
@@ -116,7 +120,9 @@ inline bits_t pawn_capture_targets(bits_t pawns, int colour) {
 constexpr bits_t seventh_rank_bits[2] = {0x00FF000000000000ull, 0x000000000000FF00ull};
 
 // Both colours' men.
-inline bits_t board_occupied(const board_rec& board) { return board.occupied[WHITE] | board.occupied[BLACK]; }
+inline bits_t board_occupied(const board_rec& board) {
+    return board.occupied[WHITE] | board.occupied[BLACK];
+}
 // A colour's men of a 12-kind index pair: bishops and queens, rooks and queens.
 inline bits_t diagonal_sliders(const board_rec& board, int colour) {
     return board.kind_bits[KIND_BISHOP + colour] | board.kind_bits[KIND_QUEEN + colour];

@@ -26,10 +26,11 @@ int type_index[BOARD_CELLS];
 int piece_value[BOARD_CELLS];
 const int* step_list[BOARD_CELLS];
 int castle_keep[BOARD_CELLS];
-const castle_right_rec castle_rights[CASTLE_RIGHTS] = {{CASTLE_WHITE_SHORT, 'K', E1, W_KING, H1, W_ROOK},
-                                                       {CASTLE_WHITE_LONG, 'Q', E1, W_KING, A1, W_ROOK},
-                                                       {CASTLE_BLACK_SHORT, 'k', E8, B_KING, H8, B_ROOK},
-                                                       {CASTLE_BLACK_LONG, 'q', E8, B_KING, A8, B_ROOK}};
+const castle_right_rec castle_rights[CASTLE_RIGHTS] = {
+    {CASTLE_WHITE_SHORT, 'K', E1, W_KING, H1, W_ROOK},
+    {CASTLE_WHITE_LONG, 'Q', E1, W_KING, A1, W_ROOK},
+    {CASTLE_BLACK_SHORT, 'k', E8, B_KING, H8, B_ROOK},
+    {CASTLE_BLACK_LONG, 'q', E8, B_KING, A8, B_ROOK}};
 int king_distance_table[DIFF_TABLE_SIZE];
 
 const int knight_steps[9] = {-33, -31, -18, -14, 14, 18, 31, 33, 0};
@@ -57,7 +58,7 @@ namespace {
 
 // The twelve codes in 12-kind order.
 constexpr int kind_codes[KIND_COUNT] = {W_PAWN, B_PAWN, W_KNIGHT, B_KNIGHT, W_BISHOP, B_BISHOP,
-                                        W_ROOK, B_ROOK, W_QUEEN, B_QUEEN, W_KING, B_KING};
+                                        W_ROOK, B_ROOK, W_QUEEN,  B_QUEEN,  W_KING,   B_KING};
 constexpr int type_values[6] = {PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE,
                                 ROOK_VALUE, QUEEN_VALUE,  KING_VALUE};
 
@@ -155,12 +156,14 @@ void board_tables_castle() {
 }
 
 bool castle_men_home(const board_rec& board, const castle_right_rec& right) {
-    return board.square[right.king_square] == right.king && board.square[right.rook_square] == right.rook;
+    return board.square[right.king_square] == right.king &&
+           board.square[right.rook_square] == right.rook;
 }
 
 bool en_passant_possible(const board_rec& board, int sq) {
     int passed = sq ^ STEP_UP, me = board.turn; // the pawn that has just made its double step
-    return is_playing_square(sq) && board.square[sq] == EMPTY && square_row(sq) == relative_row(ROW_SIXTH, me) &&
+    return is_playing_square(sq) && board.square[sq] == EMPTY &&
+           square_row(sq) == relative_row(ROW_SIXTH, me) &&
            board.square[passed] == pawn_code[me ^ 1] &&
            (board.square[passed - 1] == pawn_code[me] || board.square[passed + 1] == pawn_code[me]);
 }

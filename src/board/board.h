@@ -64,7 +64,7 @@ constexpr int KING_VALUE = 10000;
 constexpr int NO_SQUARE = 0;
 constexpr int BOARD_CELLS = 256;
 constexpr int PLAYING_SQUARES = 64;
-constexpr int ROW_FIRST = 4;  // a side's own first rank, colour-relative
+constexpr int ROW_FIRST = 4; // a side's own first rank, colour-relative
 constexpr int ROW_SECOND = 5;
 constexpr int ROW_THIRD = 6;
 constexpr int ROW_FOURTH = 7;
@@ -106,7 +106,8 @@ constexpr int CASTLE_WHITE_SHORT = 1;
 constexpr int CASTLE_WHITE_LONG = 2;
 constexpr int CASTLE_BLACK_SHORT = 4;
 constexpr int CASTLE_BLACK_LONG = 8;
-constexpr int CASTLE_ALL = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
+constexpr int CASTLE_ALL =
+    CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
 
 // Sizes of the record's arrays.
 constexpr int PIECE_LIST_SIZE = 32;
@@ -122,26 +123,26 @@ constexpr int MAX_PLY = 256;
 
 // ---- the position record ----
 struct board_rec {
-    uint64_t occupied[2];         // 64-index square sets of each colour's men (board/bitboard.h)
+    uint64_t occupied[2];           // 64-index square sets of each colour's men (board/bitboard.h)
     uint64_t kind_bits[KIND_COUNT]; // 64-index square sets of the men of each 12-kind index
-    int material[2];              // piece values per colour, king excluded
-    int square[BOARD_CELLS];      // piece code of every cell
-    int list_index[BOARD_CELLS];  // index of the man in its list, -1 elsewhere
+    int material[2];                // piece values per colour, king excluded
+    int square[BOARD_CELLS];        // piece code of every cell
+    int list_index[BOARD_CELLS];    // index of the man in its list, -1 elsewhere
     int piece_list[2][PIECE_LIST_SIZE]; // non-pawn men, king first, 0-terminated
     int piece_count[2];
     int pawn_list[2][PAWN_LIST_SIZE]; // 0-terminated
     int pawn_count[2];
-    int piece_total;              // all men on the board
+    int piece_total; // all men on the board
     int kind_count[KIND_COUNT];
-    int pawn_file_bits[2][16];    // per file index: colour-relative rows holding a pawn
+    int pawn_file_bits[2][16]; // per file index: colour-relative rows holding a pawn
     int turn;
     int castle_flags;
-    int en_passant_square;        // 0 unless an en-passant capture is possible
+    int en_passant_square; // 0 unless an en-passant capture is possible
     int halfmove_clock;
     int history_size;
-    int capture_square;           // last capture or promotion square, else 0
-    int last_moved_piece;         // code of the man that moved last, else 0
-    int pst_opening;              // piece-square sums, White's point of view
+    int capture_square;   // last capture or promotion square, else 0
+    int last_moved_piece; // code of the man that moved last, else 0
+    int pst_opening;      // piece-square sums, White's point of view
     int pst_endgame;
     uint64_t key;
     uint64_t pawn_key;

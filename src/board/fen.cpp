@@ -21,8 +21,8 @@ constexpr int MAX_PAWNS = 8;
 // The piece code of a FEN letter, EMPTY for any other character.
 int piece_from_char(char c) {
     static const char letters[] = "PpNnBbRrQqKk";
-    static const int codes[] = {W_PAWN,   B_PAWN,   W_KNIGHT, B_KNIGHT, W_BISHOP, B_BISHOP,
-                                W_ROOK,   B_ROOK,   W_QUEEN,  B_QUEEN,  W_KING,   B_KING};
+    static const int codes[] = {W_PAWN, B_PAWN, W_KNIGHT, B_KNIGHT, W_BISHOP, B_BISHOP,
+                                W_ROOK, B_ROOK, W_QUEEN,  B_QUEEN,  W_KING,   B_KING};
     const char* p = c != '\0' ? strchr(letters, c) : nullptr;
     return p != nullptr ? codes[p - letters] : EMPTY;
 }
@@ -120,7 +120,8 @@ void init_colour(board_rec& board, int colour) {
         if (!is_king(code)) board.material[colour] += piece_value[code];
     }
     if (board.kind_count[kind_index[colour == WHITE ? W_KING : B_KING]] != 1) illegal_position();
-    if (board.kind_count[kind_index[W_BISHOP]] >= ILLEGAL_BISHOP_COUNT) send_line("illegal position!");
+    if (board.kind_count[kind_index[W_BISHOP]] >= ILLEGAL_BISHOP_COUNT)
+        send_line("illegal position!");
     board.piece_list[colour][count] = NO_SQUARE;
     board.piece_count[colour] = count;
     sort_pieces(board, colour);
@@ -132,7 +133,8 @@ void init_colour(board_rec& board, int colour) {
         if (board.square[sq] != pawn_code[colour]) continue;
         if (pawns == MAX_PAWNS || promotion_row[sq]) illegal_position();
         enter_man(board, sq, board.pawn_list[colour], pawns);
-        board.pawn_file_bits[colour][square_file(sq)] ^= set8_bit[relative_row(square_row(sq), colour)];
+        board.pawn_file_bits[colour][square_file(sq)] ^=
+            set8_bit[relative_row(square_row(sq), colour)];
         board.material[colour] += PAWN_VALUE;
     }
     board.pawn_list[colour][pawns] = NO_SQUARE;
@@ -177,16 +179,20 @@ void board_init_list(board_rec& board) {
 
 void board_from_fen(board_rec& board, const char* fen) {
     for (int& cell : board.square) cell = OFF_BOARD;
-    for (int index = 0; index < PLAYING_SQUARES; index++) board.square[square_of_index[index]] = EMPTY;
+    for (int index = 0; index < PLAYING_SQUARES; index++)
+        board.square[square_of_index[index]] = EMPTY;
     board.turn = -1;
     board.castle_flags = 0;
     board.en_passant_square = NO_SQUARE;
     board.halfmove_clock = 0;
 
     int pos = read_placement(board, fen);
-    if (fen[pos] == 'w') board.turn = WHITE;
-    else if (fen[pos] == 'b') board.turn = BLACK;
-    else bad_fen(pos);
+    if (fen[pos] == 'w')
+        board.turn = WHITE;
+    else if (fen[pos] == 'b')
+        board.turn = BLACK;
+    else
+        bad_fen(pos);
     if (fen[++pos] != ' ') bad_fen(pos);
     pos = read_castling(board, fen, pos + 1);
     if (fen[pos] != ' ') bad_fen(pos);
@@ -198,6 +204,7 @@ void board_from_fen(board_rec& board, const char* fen) {
 void board_trim_history(board_rec& board) {
     if (board.history_size < HISTORY_TRIM_AT) return;
     int drop = board.history_size - HISTORY_KEEP;
-    memmove(board.key_history, board.key_history + drop, HISTORY_KEEP * sizeof board.key_history[0]);
+    memmove(board.key_history, board.key_history + drop,
+            HISTORY_KEEP * sizeof board.key_history[0]);
     board.history_size = HISTORY_KEEP;
 }

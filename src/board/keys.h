@@ -29,10 +29,14 @@ void keys_build_castle();
 inline uint64_t piece_square_key(int code, int sq) {
     return random_key[64 * (kind_index[code] ^ 1) + index_of_square[sq]];
 }
-inline uint64_t en_passant_key(int sq) { return random_key[KEY_EN_PASSANT_BASE + square_file(sq) - FILE_A]; }
+inline uint64_t en_passant_key(int sq) {
+    return random_key[KEY_EN_PASSANT_BASE + square_file(sq) - FILE_A];
+}
 inline uint64_t side_key() { return random_key[KEY_WHITE_TO_MOVE]; }
 // Material entry of a 12-kind index and count position 0..15.
-inline uint64_t material_entry(int kind, int count_position) { return random_key[16 * kind + count_position]; }
+inline uint64_t material_entry(int kind, int count_position) {
+    return random_key[16 * kind + count_position];
+}
 
 // From the cells and scalar fields of the board alone (not its lists or counts).
 uint64_t compute_key(const board_rec& board);

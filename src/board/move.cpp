@@ -50,7 +50,8 @@ inline void toggle_sets(board_rec& board, int colour, int kind, uint64_t change)
 
 // Moves the man on from to the empty cell to (64-indexes from_index, to_index64);
 // it keeps its list index. Keys and sums are the caller's business.
-inline void shift_man(board_rec& board, int colour, int code, int from, int to, int from_index, int to_index64) {
+inline void shift_man(board_rec& board, int colour, int code, int from, int to, int from_index,
+                      int to_index64) {
     int index = board.list_index[from];
     board.square[from] = EMPTY;
     board.square[to] = code;
@@ -153,7 +154,8 @@ inline void move_man(board_rec& board, int colour, int code, int from, int to, i
 // The saved fields of undo_rec mirror the board's fields from turn to
 // material_key, so that saving and restoring them is one block copy each.
 constexpr size_t SAVED_BYTES = offsetof(board_rec, key_history) - offsetof(board_rec, turn);
-static_assert(offsetof(board_rec, material_key) + sizeof(uint64_t) == offsetof(board_rec, key_history));
+static_assert(offsetof(board_rec, material_key) + sizeof(uint64_t) ==
+              offsetof(board_rec, key_history));
 static_assert(offsetof(undo_rec, saved_material_key) - offsetof(undo_rec, saved_turn) ==
               offsetof(board_rec, material_key) - offsetof(board_rec, turn));
 static_assert(offsetof(undo_rec, saved_history_size) - offsetof(undo_rec, saved_turn) ==
@@ -224,7 +226,8 @@ void unmake_move(board_rec& board, int move, const undo_rec& undo) {
     if (kind == MOVE_CASTLE) {
         int rook_from, rook_to;
         castle_rook_squares(to, rook_from, rook_to);
-        shift_man(board, me, board.square[rook_to], rook_to, rook_from, to_index(rook_to), to_index(rook_from));
+        shift_man(board, me, board.square[rook_to], rook_to, rook_from, to_index(rook_to),
+                  to_index(rook_from));
     }
     if (kind == MOVE_PROMOTION) {
         int code = board.square[to];
@@ -247,10 +250,12 @@ void unmake_move(board_rec& board, int move, const undo_rec& undo) {
         board.square[sq] = code;
         toggle_sets(board, colour, kind_index[code], square_bit(to_index(sq)));
         if (is_pawn(code)) {
-            list_insert(board, board.pawn_list[colour], board.pawn_count[colour], undo.capture_index, sq);
+            list_insert(board, board.pawn_list[colour], board.pawn_count[colour],
+                        undo.capture_index, sq);
             toggle_pawn_bit(board, colour, sq);
         } else {
-            list_insert(board, board.piece_list[colour], board.piece_count[colour], undo.capture_index, sq);
+            list_insert(board, board.piece_list[colour], board.piece_count[colour],
+                        undo.capture_index, sq);
         }
         board.piece_total++;
         board.kind_count[kind_index[code]]++;
@@ -345,7 +350,8 @@ namespace {
 bool lists_ok(const board_rec& board, int colour, int counted[KIND_COUNT]) {
     const int* pieces = board.piece_list[colour];
     int n = board.piece_count[colour];
-    if (n < 1 || n > 16 || pieces[n] != NO_SQUARE || !is_king(board.square[pieces[0]])) return false;
+    if (n < 1 || n > 16 || pieces[n] != NO_SQUARE || !is_king(board.square[pieces[0]]))
+        return false;
     for (int i = 0; i < n; i++) {
         int code = board.square[pieces[i]];
         if (!is_playing_square(pieces[i]) || !is_colour(code, colour) || is_pawn(code) ||
@@ -403,7 +409,8 @@ bool scalars_ok(const board_rec& board) {
         return false;
     for (const castle_right_rec& r : castle_rights)
         if ((board.castle_flags & r.flag) && !castle_men_home(board, r)) return false;
-    return board.en_passant_square == NO_SQUARE || en_passant_possible(board, board.en_passant_square);
+    return board.en_passant_square == NO_SQUARE ||
+           en_passant_possible(board, board.en_passant_square);
 }
 
 } // namespace
@@ -420,7 +427,8 @@ bool board_is_ok(const board_rec& board) {
     if (kinds != board.piece_total || !cells_ok(board, counted)) return false;
     uint64_t occupied[2], kind_sets[KIND_COUNT];
     bitboard_compute(board, occupied, kind_sets);
-    if (occupied[WHITE] != board.occupied[WHITE] || occupied[BLACK] != board.occupied[BLACK]) return false;
+    if (occupied[WHITE] != board.occupied[WHITE] || occupied[BLACK] != board.occupied[BLACK])
+        return false;
     for (int kind = 0; kind < KIND_COUNT; kind++)
         if (kind_sets[kind] != board.kind_bits[kind]) return false;
     return board.key == compute_key(board) && board.pawn_key == compute_pawn_key(board) &&

@@ -26,8 +26,10 @@ inline void add_promotions(move_list& list, int from, int to) {
 }
 
 inline void add_pawn_move(move_list& list, int from, int to) {
-    if (promotion_row[to]) add_promotions(list, from, to);
-    else add(list, from_bits(from), to);
+    if (promotion_row[to])
+        add_promotions(list, from, to);
+    else
+        add(list, from_bits(from), to);
 }
 
 inline int pawn_row(int sq, int colour) { return relative_row(square_row(sq), colour); }
@@ -101,7 +103,9 @@ bool piece_evasions(move_list& list, const board_rec& board, int target, bool le
                     bool stop_at_first) {
     int me = board.turn;
     for (const int* s = board.piece_list[me] + 1; *s; s++) {
-        if (!attacks_over_empty(board, board.square[*s], *s, target) || (legal_only && piece_is_pinned(board, *s, me))) continue;
+        if (!attacks_over_empty(board, board.square[*s], *s, target) ||
+            (legal_only && piece_is_pinned(board, *s, me)))
+            continue;
         if (add_or_stop(list, make_move_value(*s, target), stop_at_first)) return true;
     }
     return false;
@@ -133,7 +137,8 @@ bool capture_evasions(move_list& list, const board_rec& board, int checker, bool
     int me = board.turn, inc = pawn_push[me], pawn = pawn_code[me];
     int behind = checker - inc;
     for (int from : {behind + 1, behind - 1}) {
-        if (board.square[from] != pawn || (legal_only && piece_is_pinned(board, from, me))) continue;
+        if (board.square[from] != pawn || (legal_only && piece_is_pinned(board, from, me)))
+            continue;
         if (pawn_evasion(list, from, checker, stop_at_first)) return true;
     }
     int ep = board.en_passant_square;
@@ -200,15 +205,15 @@ void generate_ep_captures(move_list& list, const board_rec& board) {
 void generate_castles(move_list& list, const board_rec& board) {
     int flags = board.castle_flags;
     if (board.turn == WHITE) {
-        if ((flags & CASTLE_WHITE_SHORT) && board.square[F1] == EMPTY && board.square[G1] == EMPTY &&
-            !square_attacked_by(board, F1, BLACK))
+        if ((flags & CASTLE_WHITE_SHORT) && board.square[F1] == EMPTY &&
+            board.square[G1] == EMPTY && !square_attacked_by(board, F1, BLACK))
             add(list, from_bits(E1) | MOVE_CASTLE, G1);
         if ((flags & CASTLE_WHITE_LONG) && board.square[D1] == EMPTY && board.square[C1] == EMPTY &&
             board.square[B1] == EMPTY && !square_attacked_by(board, D1, BLACK))
             add(list, from_bits(E1) | MOVE_CASTLE, C1);
     } else {
-        if ((flags & CASTLE_BLACK_SHORT) && board.square[F8] == EMPTY && board.square[G8] == EMPTY &&
-            !square_attacked_by(board, F8, WHITE))
+        if ((flags & CASTLE_BLACK_SHORT) && board.square[F8] == EMPTY &&
+            board.square[G8] == EMPTY && !square_attacked_by(board, F8, WHITE))
             add(list, from_bits(E8) | MOVE_CASTLE, G8);
         if ((flags & CASTLE_BLACK_LONG) && board.square[D8] == EMPTY && board.square[C8] == EMPTY &&
             board.square[B8] == EMPTY && !square_attacked_by(board, D8, WHITE))
@@ -235,7 +240,8 @@ void generate_captures(move_list& list, const board_rec& board) {
             for (const int* step = step_list[code]; *step; step++) {
                 // Written always, kept only when the ray holds a capture: no branch to mispredict.
                 bits_t capture = captures & ray_bits[ray_direction(*step)][index];
-                list.move[list.size] = static_cast<move_t>(bits | bits_lowest(capture | square_bit(63)));
+                list.move[list.size] =
+                    static_cast<move_t>(bits | bits_lowest(capture | square_bit(63)));
                 list.size += capture != 0;
             }
         } else {
@@ -246,7 +252,8 @@ void generate_captures(move_list& list, const board_rec& board) {
     }
     // Often no pawn can capture or promote: then the pawn list is not walked.
     bits_t pawns = board.kind_bits[KIND_PAWN + me];
-    if ((pawn_capture_targets(pawns, me) & enemy) == 0 && (pawns & seventh_rank_bits[me]) == 0) return;
+    if ((pawn_capture_targets(pawns, me) & enemy) == 0 && (pawns & seventh_rank_bits[me]) == 0)
+        return;
     int inc = pawn_push[me];
     for (const int* p = board.pawn_list[me]; *p; p++) {
         int ahead = *p + inc;
@@ -316,7 +323,8 @@ void generate_quiet_checks(move_list& list, board_rec& board) {
     bits_t occupied = board_occupied(board);
     int king_index = to_index(king);
     bits_t knight_checks = knight_bits[king_index];
-    bits_t diagonal_checks = bishop_attacks(king_index, occupied), orthogonal_checks = rook_attacks(king_index, occupied);
+    bits_t diagonal_checks = bishop_attacks(king_index, occupied),
+           orthogonal_checks = rook_attacks(king_index, occupied);
     for (const int* s = board.piece_list[me] + 1; *s; s++) {
         bool candidate = false;
         for (int i = 0; i < candidate_count; i++) candidate |= candidates[i] == *s;
@@ -324,7 +332,8 @@ void generate_quiet_checks(move_list& list, board_rec& board) {
         int code = board.square[*s], bits = from_bits(*s);
         // Most pieces have no quiet move onto a checking square: no walk for them.
         int index = to_index(*s);
-        bits_t checks = (code & KNIGHT_FLAG ? knight_checks : 0) | (code & DIAGONAL_FLAG ? diagonal_checks : 0) |
+        bits_t checks = (code & KNIGHT_FLAG ? knight_checks : 0) |
+                        (code & DIAGONAL_FLAG ? diagonal_checks : 0) |
                         (code & ORTHOGONAL_FLAG ? orthogonal_checks : 0);
         if ((piece_attacks(code, index, occupied) & checks & ~occupied) == 0) continue;
         bool slider = (code & SLIDER_FLAGS) != 0;
@@ -356,7 +365,8 @@ bool king_attacked_after(board_rec& board, int move, int colour) {
 }
 
 void add_if_checking(move_list& list, int move, board_rec& board) {
-    if (king_attacked_after(board, move, board.turn ^ 1)) list.move[list.size++] = static_cast<move_t>(move);
+    if (king_attacked_after(board, move, board.turn ^ 1))
+        list.move[list.size++] = static_cast<move_t>(move);
 }
 
 bool keeps_king_safe(board_rec& board, int move) {
@@ -411,7 +421,8 @@ bool move_is_pseudo_legal(board_rec& board, int move, int stored_kind) {
     bool valid;
     if (is_pawn(code)) {
         int inc = pawn_push[me];
-        bool capture = stored_kind == STORED_HASH_MOVE && (to == from + inc - 1 || to == from + inc + 1) &&
+        bool capture = stored_kind == STORED_HASH_MOVE &&
+                       (to == from + inc - 1 || to == from + inc + 1) &&
                        (target & colour_flag(me ^ 1));
         bool push = to == from + inc && target == EMPTY;
         bool double_push = to == from + 2 * inc && pawn_row(from, me) == ROW_SECOND &&

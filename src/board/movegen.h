@@ -20,7 +20,7 @@ constexpr int MAX_MOVES = 256;
 
 struct move_list {
     int size;
-    move_t move[MAX_MOVES + 1];  // one spare entry for the sort sentinel
+    move_t move[MAX_MOVES + 1]; // one spare entry for the sort sentinel
     int16_t value[MAX_MOVES + 1];
 };
 

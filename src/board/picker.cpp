@@ -6,11 +6,12 @@
 
 // Entry points at 0, 2, 8, 10 and 13; losing captures come last, after the quiet moves.
 const int stage_sequence[STAGE_SEQUENCE_SIZE] = {
-    STAGE_SORTED, STAGE_END,                                                    // SEQ_IN_CHECK
-    STAGE_HASH, STAGE_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_LOSING, STAGE_END, // SEQ_NORMAL
-    STAGE_Q_EVASIONS, STAGE_END,                                                // SEQ_Q_EVASIONS
-    STAGE_Q_CAPTURES, STAGE_Q_CHECKS, STAGE_END,                                // SEQ_Q_CHECKS
-    STAGE_Q_CAPTURES, STAGE_END,                                                // SEQ_Q_CAPTURES
+    STAGE_SORTED,     STAGE_END, // SEQ_IN_CHECK
+    STAGE_HASH,       STAGE_CAPTURES, STAGE_KILLERS,
+    STAGE_QUIETS,     STAGE_LOSING,   STAGE_END, // SEQ_NORMAL
+    STAGE_Q_EVASIONS, STAGE_END,                 // SEQ_Q_EVASIONS
+    STAGE_Q_CAPTURES, STAGE_Q_CHECKS, STAGE_END, // SEQ_Q_CHECKS
+    STAGE_Q_CAPTURES, STAGE_END,                 // SEQ_Q_CAPTURES
 };
 history_rec histories[MAX_THREADS];
 
@@ -18,7 +19,8 @@ namespace {
 
 void sort_captures(move_list& list, const board_rec& board) {
     if (list.size < 2) return;
-    for (int i = 0; i < list.size; i++) list.value[i] = static_cast<int16_t>(capture_order_value(board, list.move[i]));
+    for (int i = 0; i < list.size; i++)
+        list.value[i] = static_cast<int16_t>(capture_order_value(board, list.move[i]));
     move_list_sort(list);
 }
 
@@ -169,10 +171,12 @@ void history_reward(int thread, int ply, int move, int depth, const board_rec& b
     int score = h.score[index] + depth * depth; // at most 16383 + 63 * 63: fits
     h.score[index] = static_cast<uint16_t>(score);
     if (score >= HISTORY_ONE)
-        for (int i = 0; i < HISTORY_SIZE; i++) h.score[i] = static_cast<uint16_t>((h.score[i] + 1) >> 1);
+        for (int i = 0; i < HISTORY_SIZE; i++)
+            h.score[i] = static_cast<uint16_t>((h.score[i] + 1) >> 1);
 }
 
-void history_tries_hits(int thread, int best, const uint16_t* played, int count, const board_rec& board) {
+void history_tries_hits(int thread, int best, const uint16_t* played, int count,
+                        const board_rec& board) {
     history_rec& h = histories[thread];
     for (int i = 0; i < count; i++) {
         int m = played[i];

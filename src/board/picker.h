@@ -23,7 +23,7 @@
 
 // Stage codes.
 constexpr int STAGE_NONE = 0;
-constexpr int STAGE_SORTED = 1;   // the list the search filled and sorted
+constexpr int STAGE_SORTED = 1; // the list the search filled and sorted
 constexpr int STAGE_HASH = 2;
 constexpr int STAGE_CAPTURES = 3; // captures and promotions that do not lose
 constexpr int STAGE_LOSING = 4;   // the captures deferred by STAGE_CAPTURES
@@ -53,9 +53,9 @@ extern const int stage_sequence[STAGE_SEQUENCE_SIZE];
 struct picker_rec {
     int hash_move;
     int first_killer, second_killer;
-    int stage_index; // next entry of stage_sequence
-    int stage;       // the stage whose list is being returned
-    int next_index;  // next index in list
+    int stage_index;  // next entry of stage_sequence
+    int stage;        // the stage whose list is being returned
+    int next_index;   // next index in list
     int history_slot; // history index of the move just returned when quiet, else -1
     board_rec* board;
     move_list list;
@@ -90,7 +90,8 @@ inline bool move_is_tactical(const board_rec& board, int move) {
 inline int capture_order_value(const board_rec& board, int move) {
     if (move_kind(move) == MOVE_EN_PASSANT) return EN_PASSANT_ORDER;
     int victim = board.square[move_to(move)];
-    if (victim != EMPTY) return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
+    if (victim != EMPTY)
+        return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
     return type_index[promote_code(move)] - 5;
 }
 
@@ -113,4 +114,5 @@ inline int picker_history_value(const picker_rec& picker, int thread) {
 void history_reward(int thread, int ply, int move, int depth, const board_rec& board);
 // A quiet move cut off after played[0..count-1] (the cut-off move among them):
 // the other quiet moves are counted as tries, the cut-off move as a hit and a try.
-void history_tries_hits(int thread, int best, const uint16_t* played, int count, const board_rec& board);
+void history_tries_hits(int thread, int best, const uint16_t* played, int count,
+                        const board_rec& board);

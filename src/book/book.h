@@ -20,8 +20,8 @@ struct book_rec {
     uint16_t spare_b;
 };
 
-extern FILE* book_stream;           // the open book, or null
-extern int64_t book_record_count;   // whole records in the file
+extern FILE* book_stream;         // the open book, or null
+extern int64_t book_record_count; // whole records in the file
 
 // Start-up: no book is open.
 void book_setup();

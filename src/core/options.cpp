@@ -39,7 +39,8 @@ template <int LOW, int HIGH> struct range_text {
 template <int N> constexpr figure_text<N> figure{};
 template <int LOW, int HIGH> constexpr range_text<LOW, HIGH> range{};
 
-static_assert(figure<-2048>.text[0] == '-' && figure<-2048>.text[4] == '8' && figure<-2048>.text[5] == '\0');
+static_assert(figure<-2048>.text[0] == '-' && figure<-2048>.text[4] == '8' &&
+              figure<-2048>.text[5] == '\0');
 
 } // namespace
 
@@ -114,7 +115,9 @@ bool text_equals_nocase(const char* a, const char* b) {
     return *a == *b;
 }
 
-int text_to_int(const char* text) { return static_cast<int>(parse_decimal(text, INT_MIN, INT_MAX)); }
+int text_to_int(const char* text) {
+    return static_cast<int>(parse_decimal(text, INT_MIN, INT_MAX));
+}
 
 long long text_to_int64(const char* text) { return parse_decimal(text, LLONG_MIN, LLONG_MAX); }
 

@@ -9,20 +9,20 @@
 
 // Figures of the table that other modules rely on: the table's texts are made
 // from them.
-constexpr int HASH_MIN_MB = 4;      // "Hash" below it gives the table its default size
+constexpr int HASH_MIN_MB = 4; // "Hash" below it gives the table its default size
 constexpr int HASH_DEFAULT_MB = 16;
-constexpr int HASH_MAX_MB = 1024;   // announced; the table takes larger sizes too
+constexpr int HASH_MAX_MB = 1024; // announced; the table takes larger sizes too
 constexpr int EXCHANGE_BONUS_DEFAULT = 20;
 constexpr int LAZY_EVAL_MARGIN_DEFAULT = 200;
 constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
 
 struct option_rec {
     const char* name;
-    bool declared;            // listed in the answer to "uci"
+    bool declared; // listed in the answer to "uci"
     const char* default_text;
-    const char* type_name;    // "spin", "check", "string" or "combo"
-    const char* extra;        // range or choices printed after the value
-    char* value;              // current value, a private copy
+    const char* type_name; // "spin", "check", "string" or "combo"
+    const char* extra;     // range or choices printed after the value
+    char* value;           // current value, a private copy
 };
 
 constexpr int OPTION_COUNT = 35;

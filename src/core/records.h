@@ -53,16 +53,16 @@ struct alignas(64) thread_slot {
     std::atomic<bool> done;         // a helper has finished its search
     int poll_countdown;
     int poll_interval;
-    double last_report;             // elapsed at the last once-a-second report
-    board_rec board;                // private copy of the global board
+    double last_report; // elapsed at the last once-a-second report
+    board_rec board;    // private copy of the global board
     thread_timer timer;
     int seldepth;
     int iteration_depth;
     int pv_index;
     relaxed<int64_t> node_count;
-    relaxed<double> elapsed;        // seconds since the thread's search began
-    relaxed<double> speed;          // nodes per second
-    relaxed<double> cpu_load;       // 0..1
+    relaxed<double> elapsed;  // seconds since the thread's search began
+    relaxed<double> speed;    // nodes per second
+    relaxed<double> cpu_load; // 0..1
 };
 
 struct search_limits_rec {

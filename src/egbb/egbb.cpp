@@ -74,7 +74,8 @@ bool bitbases_load(const char* path, int cache_bytes) {
         library_unload();
         return false;
     }
-    snprintf(library_folder, sizeof library_folder, "%s%s", folder, separator); // fits: the name did
+    snprintf(library_folder, sizeof library_folder, "%s%s", folder,
+             separator); // fits: the name did
     load(library_folder, cache_bytes, EGBB_LOAD_OPTION);
     probe_function = probe;
     return true;
@@ -109,8 +110,10 @@ bool value_after(board_rec& board, int move, int* value) {
     make_move(board, move, undo);
     int after = 0;
     bool found = true;
-    if (is_checkmated(board)) *value = EGBB_MATE;
-    else if ((found = bitbases_probe(board, &after))) *value = -after;
+    if (is_checkmated(board))
+        *value = EGBB_MATE;
+    else if ((found = bitbases_probe(board, &after)))
+        *value = -after;
     unmake_move(board, move, undo);
     return found;
 }

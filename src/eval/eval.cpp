@@ -45,7 +45,8 @@ int clamp_eval(int v) {
 }
 
 template <bool Traced>
-int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace* trace, eval_parts& parts) {
+int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace* trace,
+                   eval_parts& parts) {
     term_recorder recorder{trace};
     material_rec m = material_probe(board, thread);
     int opening = m.opening, endgame = m.endgame;
@@ -125,7 +126,8 @@ int evaluate_cached(board_rec& board, int alpha, int beta, int thread) {
     if (e.key == board.key) {
         material_probe(board, thread);
         pawn_probe(board, thread);
-        if (e.lazy != EVAL_UNKNOWN && (e.lazy - lazy_eval_margin >= beta || e.lazy + lazy_eval_margin <= alpha))
+        if (e.lazy != EVAL_UNKNOWN &&
+            (e.lazy - lazy_eval_margin >= beta || e.lazy + lazy_eval_margin <= alpha))
             return e.lazy;
         if (e.full != EVAL_UNKNOWN) return e.full;
     } else {

@@ -152,7 +152,8 @@ int attack_penalty(const king_view& v, int king) {
     int rooks = zone_attackers(kinds[KIND_ROOK + opp], 2, index, occupied);
     int queens = zone_attackers(kinds[KIND_QUEEN + opp], 3, index, occupied);
     int count = knights + bishops + rooks + queens;
-    int weight = KNIGHT_ATTACK * knights + BISHOP_ATTACK * bishops + ROOK_ATTACK * rooks + QUEEN_ATTACK * queens;
+    int weight = KNIGHT_ATTACK * knights + BISHOP_ATTACK * bishops + ROOK_ATTACK * rooks +
+                 QUEEN_ATTACK * queens;
     return weight * ATTACK_UNIT * attack_count_scale[count] / ATTACK_SCALE_ONE;
 }
 

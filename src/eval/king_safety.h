@@ -8,7 +8,6 @@
 #include "board/board.h"
 #include "eval/material.h"
 
-
 // Share out of 256 of the attackers' weight that counts, by number of attackers.
 constexpr int ATTACK_COUNT_SIZE = 16;
 constexpr int ATTACK_SCALE_ONE = 256;

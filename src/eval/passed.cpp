@@ -22,13 +22,13 @@ struct pattern_board {
 
 // Every pattern needs a bishop or a rook on one of these squares; mostly none
 // stands there, and then no square is looked at.
-constexpr bits_t PATTERN_BISHOP_SQUARES = cell_bit(A7) | cell_bit(B8) | cell_bit(H7) | cell_bit(G8) | cell_bit(A2) |
-                                            cell_bit(B1) | cell_bit(H2) | cell_bit(G1) | cell_bit(A6) | cell_bit(H6) |
-                                            cell_bit(A3) | cell_bit(H3) | cell_bit(C1) | cell_bit(F1) | cell_bit(C8) |
-                                            cell_bit(F8);
-constexpr bits_t PATTERN_ROOK_SQUARES = cell_bit(A1) | cell_bit(A2) | cell_bit(B1) | cell_bit(H1) | cell_bit(H2) |
-                                          cell_bit(G1) | cell_bit(A8) | cell_bit(A7) | cell_bit(B8) | cell_bit(H8) |
-                                          cell_bit(H7) | cell_bit(G8);
+constexpr bits_t PATTERN_BISHOP_SQUARES =
+    cell_bit(A7) | cell_bit(B8) | cell_bit(H7) | cell_bit(G8) | cell_bit(A2) | cell_bit(B1) |
+    cell_bit(H2) | cell_bit(G1) | cell_bit(A6) | cell_bit(H6) | cell_bit(A3) | cell_bit(H3) |
+    cell_bit(C1) | cell_bit(F1) | cell_bit(C8) | cell_bit(F8);
+constexpr bits_t PATTERN_ROOK_SQUARES = cell_bit(A1) | cell_bit(A2) | cell_bit(B1) | cell_bit(H1) |
+                                        cell_bit(H2) | cell_bit(G1) | cell_bit(A8) | cell_bit(A7) |
+                                        cell_bit(B8) | cell_bit(H8) | cell_bit(H7) | cell_bit(G8);
 
 void score_patterns(const board_rec& board, int& opening, int& endgame) {
     bits_t bishops = board.kind_bits[KIND_BISHOP] | board.kind_bits[KIND_BISHOP + 1];

@@ -55,8 +55,8 @@ struct side_activity {
 struct side_view {
     const board_rec& board;
     int me, opp;
-    bits_t occupied;  // both colours' men
-    bits_t not_own;   // what mobility counts: empty squares and enemy men
+    bits_t occupied; // both colours' men
+    bits_t not_own;  // what mobility counts: empty squares and enemy men
     int enemy_king;
     bool seventh_rank_target; // a pawn of opp on its second rank, or its king on me's eighth
     bool queen_attack;        // me has a queen and another piece
@@ -76,8 +76,10 @@ const bool processor_popcount = [] {
 #endif
 
 template <bool Instruction> [[gnu::always_inline]] inline int mobility_count(bits_t set) {
-    if constexpr (Instruction) return __builtin_popcountll(set);
-    else return bits_count(set);
+    if constexpr (Instruction)
+        return __builtin_popcountll(set);
+    else
+        return bits_count(set);
 }
 
 // Each piece by its 64-index.
@@ -97,7 +99,8 @@ template <bool Instruction>
 
 template <bool Instruction>
 [[gnu::always_inline]] inline void score_bishop(const side_view& v, int index, side_activity& a) {
-    int mob = mobility_count<Instruction>(bishop_attacks(index, v.occupied) & v.not_own) - BISHOP_BASE;
+    int mob =
+        mobility_count<Instruction>(bishop_attacks(index, v.occupied) & v.not_own) - BISHOP_BASE;
     a.op += BISHOP_STEP_VALUE * mob;
     a.eg += BISHOP_STEP_VALUE * mob;
     if (v.relative(to_square(index)) >= ENEMY_HALF_ROW) a.invade(MINOR_INVASION);
@@ -147,8 +150,8 @@ void score_queen(const side_view& v, int index, side_activity& a) {
 
 // The pieces kind by kind from the square sets: every term is a sum, so their order is free.
 template <bool Instruction>
-[[gnu::always_inline]] inline side_activity score_side(const board_rec& board, const material_rec& material,
-                                                       const pawn_rec& pawns, int me) {
+[[gnu::always_inline]] inline side_activity
+score_side(const board_rec& board, const material_rec& material, const pawn_rec& pawns, int me) {
     int opp = me ^ 1;
     int enemy_king = king_square(board, opp);
     bits_t occupied = board_occupied(board);
@@ -159,10 +162,14 @@ template <bool Instruction>
 
     side_activity a;
     const bits_t* kinds = board.kind_bits;
-    for (bits_t set = kinds[KIND_KNIGHT + me]; set; set &= set - 1) score_knight<Instruction>(v, bits_lowest(set), a);
-    for (bits_t set = kinds[KIND_BISHOP + me]; set; set &= set - 1) score_bishop<Instruction>(v, bits_lowest(set), a);
-    for (bits_t set = kinds[KIND_ROOK + me]; set; set &= set - 1) score_rook<Instruction>(v, bits_lowest(set), a);
-    for (bits_t set = kinds[KIND_QUEEN + me]; set; set &= set - 1) score_queen(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_KNIGHT + me]; set; set &= set - 1)
+        score_knight<Instruction>(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_BISHOP + me]; set; set &= set - 1)
+        score_bishop<Instruction>(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_ROOK + me]; set; set &= set - 1)
+        score_rook<Instruction>(v, bits_lowest(set), a);
+    for (bits_t set = kinds[KIND_QUEEN + me]; set; set &= set - 1)
+        score_queen(v, bits_lowest(set), a);
     a.op += a.weight * invasion_scale[a.count];
     return a;
 }
@@ -177,14 +184,16 @@ template <bool Instruction>
     eg = white.eg - black.eg;
 }
 
-void score_sides_portable(const board_rec& board, const material_rec& material, const pawn_rec& pawns,
-                          int& op, int& eg) {
+void score_sides_portable(const board_rec& board, const material_rec& material,
+                          const pawn_rec& pawns, int& op, int& eg) {
     score_sides<false>(board, material, pawns, op, eg);
 }
 
 #ifdef OSTRA_POPCOUNT_CHOICE
-__attribute__((target("popcnt"))) void score_sides_popcount(const board_rec& board, const material_rec& material,
-                                                            const pawn_rec& pawns, int& op, int& eg) {
+__attribute__((target("popcnt"))) void score_sides_popcount(const board_rec& board,
+                                                            const material_rec& material,
+                                                            const pawn_rec& pawns, int& op,
+                                                            int& eg) {
     score_sides<true>(board, material, pawns, op, eg);
 }
 #endif
@@ -199,8 +208,10 @@ void score_pieces(const board_rec& board, const material_rec& material, const pa
                   int& opening, int& endgame) {
     int op, eg;
 #ifdef OSTRA_POPCOUNT_CHOICE
-    if (processor_popcount) score_sides_popcount(board, material, pawns, op, eg);
-    else score_sides_portable(board, material, pawns, op, eg);
+    if (processor_popcount)
+        score_sides_popcount(board, material, pawns, op, eg);
+    else
+        score_sides_portable(board, material, pawns, op, eg);
 #else
     score_sides_portable(board, material, pawns, op, eg);
 #endif

@@ -34,9 +34,7 @@ constexpr int k_rank[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 
 constexpr int MIRROR_RANKS = 56; // 64-index XOR that mirrors a square across the middle
 
-int weight_option(const char* name) {
-    return weight_scale(option_spin(name));
-}
+int weight_option(const char* name) { return weight_scale(option_spin(name)); }
 
 // White's rows before weighting, with int precision.
 struct raw_rows {
@@ -44,7 +42,8 @@ struct raw_rows {
 };
 
 void raw_pawn(raw_rows& rows) {
-    for (int s = 0; s < PLAYING_SQUARES; s++) rows.value[PAWN_TYPE][s][PHASE_OPENING] = 5 * p_file[s & 7];
+    for (int s = 0; s < PLAYING_SQUARES; s++)
+        rows.value[PAWN_TYPE][s][PHASE_OPENING] = 5 * p_file[s & 7];
     for (int sq : {D3, E3, D5, E5}) rows.value[PAWN_TYPE][to_index(sq)][PHASE_OPENING] += 10;
     for (int sq : {D4, E4}) rows.value[PAWN_TYPE][to_index(sq)][PHASE_OPENING] += 20;
 }
@@ -120,7 +119,7 @@ void pst_build() {
     for (int type = PAWN_TYPE; type <= KING_TYPE; type++)
         for (int s = 0; s < PLAYING_SQUARES; s++)
             for (int phase = 0; phase < PHASE_COUNT; phase++) {
-                int weight = type == PAWN_TYPE ? pawn_weight
+                int weight = type == PAWN_TYPE                             ? pawn_weight
                              : type == KING_TYPE && phase == PHASE_OPENING ? king_opening_weight
                                                                            : pst_weight;
                 int white = apply_weight(rows.value[type][s][phase], weight);

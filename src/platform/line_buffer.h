@@ -17,7 +17,8 @@ struct input_buffer {
 
 // platform_read_line on the buffer: refill() fills the empty buffer once and
 // returns false at the end of input (errno 0) or after a failed read (errno set).
-template <typename Refill> int line_buffer_read(input_buffer& in, char* buffer, int size, Refill refill) {
+template <typename Refill>
+int line_buffer_read(input_buffer& in, char* buffer, int size, Refill refill) {
     int count = 0;
     while (count < size - 1) {
         if (in.start == in.end && !refill()) {

@@ -34,7 +34,8 @@ bool move_gives_check(board_rec& board, int move) {
     int away = ray_direction(-d);
     bits_t beyond = ray_bits[away][from_index] & occupied;
     if (beyond == 0) return false;
-    int behind = board.square[to_square(away < RAY_FIRST_RAISING ? bits_highest(beyond) : bits_lowest(beyond))];
+    int behind = board.square[to_square(away < RAY_FIRST_RAISING ? bits_highest(beyond)
+                                                                 : bits_lowest(beyond))];
     return is_colour(behind, me) && (behind & slider_flags(d)) != 0 && line_step(king - to) != d;
 }
 
@@ -74,17 +75,22 @@ void score_move_list(move_list& list, board_rec& board, int height, int table_mo
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
         int value;
-        if (m == table_move) value = TABLE_MOVE_ORDER;
-        else if (move_is_tactical(board, m)) value = capture_order_score(m, board);
-        else if (m == h.killers[height][0]) value = FIRST_KILLER_ORDER;
-        else if (m == h.killers[height][1]) value = SECOND_KILLER_ORDER;
-        else value = h.score[history_index(board, m)] + QUIET_ORDER_OFFSET;
+        if (m == table_move)
+            value = TABLE_MOVE_ORDER;
+        else if (move_is_tactical(board, m))
+            value = capture_order_score(m, board);
+        else if (m == h.killers[height][0])
+            value = FIRST_KILLER_ORDER;
+        else if (m == h.killers[height][1])
+            value = SECOND_KILLER_ORDER;
+        else
+            value = h.score[history_index(board, m)] + QUIET_ORDER_OFFSET;
         list.value[i] = static_cast<int16_t>(value);
     }
 }
 
-int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, bool capture_extended,
-                   bool* capture_extended_child) {
+int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv,
+                   bool capture_extended, bool* capture_extended_child) {
     *capture_extended_child = false;
     int victim = board.square[move_to(move)];
     if (in_pv && victim != EMPTY && !is_pawn(victim) && near_bare_piece_counts(board)) return depth;
@@ -95,7 +101,8 @@ int extended_depth(int depth, int move, board_rec& board, bool single_reply, boo
     }
     if (!in_pv) return depth - 1;
     if (pushes_passed_pawn(board, move)) return depth;
-    if (victim != EMPTY && !capture_extended && exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR) {
+    if (victim != EMPTY && !capture_extended &&
+        exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR) {
         *capture_extended_child = true;
         return depth;
     }

@@ -28,5 +28,5 @@ int capture_order_score(int move, const board_rec& board);
 void score_move_list(move_list& list, board_rec& board, int height, int table_move, int thread);
 // The child's remaining depth (depth for an extension, else depth - 1);
 // *capture_extended_child tells whether this move took the capture extension.
-int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv, bool capture_extended,
-                   bool* capture_extended_child);
+int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv,
+                   bool capture_extended, bool* capture_extended_child);

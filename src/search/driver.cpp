@@ -34,7 +34,8 @@ int percent_to_history(int percent) { return (percent * HISTORY_ONE + PERCENT / 
 void copy_root(move_list& list) {
     list.size = root_moves.size;
     memcpy(list.move, root_moves.move, sizeof(list.move[0]) * static_cast<size_t>(root_moves.size));
-    memcpy(list.value, root_moves.value, sizeof(list.value[0]) * static_cast<size_t>(root_moves.size));
+    memcpy(list.value, root_moves.value,
+           sizeof(list.value[0]) * static_cast<size_t>(root_moves.size));
 }
 
 void send_currmove(int move, int index) {
@@ -60,7 +61,8 @@ bool iteration_ends(const move_list& list, int depth) {
     // The first iteration completes with all its lines: those of depth 1 are
     // shown only once the last of them is done.
     slot.stop_allowed = depth > 1 || slot.pv_index >= limits.last_multipv;
-    if (depth == 1 && list.size >= 2 && list.value[0] >= list.value[1] + EASY_MOVE_MARGIN) info.easy_move = true;
+    if (depth == 1 && list.size >= 2 && list.value[0] >= list.value[1] + EASY_MOVE_MARGIN)
+        info.easy_move = true;
     if (depth > 1) {
         info.bad_before = info.bad_now;
         info.bad_now = false;
@@ -72,7 +74,8 @@ bool iteration_ends(const move_list& list, int depth) {
     if (node_limit_reached()) info.stop_request = true;
     if (limits.time_limited) {
         if (elapsed >= limits.target_time && !info.bad_before) info.stop_request = true;
-        if (elapsed >= EASY_MOVE_SHARE * limits.target_time && info.easy_move) info.stop_request = true;
+        if (elapsed >= EASY_MOVE_SHARE * limits.target_time && info.easy_move)
+            info.stop_request = true;
         if (elapsed >= STEADY_SHARE * limits.target_time && !info.bad_before && !info.best_changed)
             info.stop_request = true;
     }
@@ -92,8 +95,9 @@ void main_thread_iterations(move_list& list, board_rec& board) {
             search_root_line(list, board, depth, depth <= 1, 0);
             refresh_thread_stats(0);
             if (slot.pv_index == search_limits.last_multipv)
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth, slot.seldepth,
-                          slot.elapsed.get() * MS_PER_SECOND, total_node_count(), total_speed());
+                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
+                          slot.seldepth, slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
+                          total_speed());
             if (iteration_ends(list, depth)) return;
         }
     }
@@ -147,7 +151,8 @@ void load_search_settings(int thread) {
 void rank_root_moves(move_list& list, board_rec& board, int thread) {
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
-        list.value[i] = static_cast<int16_t>(-(((m & MOVE_SQUARES_MASK) * 4) | move_promote_piece(m)));
+        list.value[i] =
+            static_cast<int16_t>(-(((m & MOVE_SQUARES_MASK) * 4) | move_promote_piece(m)));
     }
     move_list_sort(list);
     tt_entry slot = tt_lookup(board.key);
@@ -158,7 +163,8 @@ void rank_root_moves(move_list& list, board_rec& board, int thread) {
     }
 }
 
-int search_root_line(move_list& list, board_rec& board, int depth, bool first_iteration, int thread) {
+int search_root_line(move_list& list, board_rec& board, int depth, bool first_iteration,
+                     int thread) {
     thread_slot& slot = thread_slots[thread];
     root_info& info = root_infos[thread];
     const int p = slot.pv_index;
@@ -188,19 +194,23 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
         make_move(board, m, undo);
         int v;
         if (first_iteration || first) {
-            v = -search_node(board, -SCORE_LIMIT, -alpha, nd, 1, child, NODE_PV, child_extended, thread);
+            v = -search_node(board, -SCORE_LIMIT, -alpha, nd, 1, child, NODE_PV, child_extended,
+                             thread);
         } else {
-            v = -search_node(board, -alpha - 1, -alpha, nd, 1, child, NODE_CUT, child_extended, thread);
+            v = -search_node(board, -alpha - 1, -alpha, nd, 1, child, NODE_CUT, child_extended,
+                             thread);
             if (v > alpha) {
                 info.best_changed = true;
                 info.easy_move = false;
                 info.stop_request = false;
                 if (thread == 0) send_currmove(m, i);
-                v = -search_node(board, -SCORE_LIMIT, -alpha, nd, 1, child, NODE_PV, child_extended, thread);
+                v = -search_node(board, -SCORE_LIMIT, -alpha, nd, 1, child, NODE_PV, child_extended,
+                                 thread);
             }
         }
         unmake_move(board, m, undo);
-        list.value[i] = static_cast<int16_t>(v > alpha ? (v < SCORE_LIMIT ? v : SCORE_LIMIT) : -SCORE_LIMIT);
+        list.value[i] =
+            static_cast<int16_t>(v > alpha ? (v < SCORE_LIMIT ? v : SCORE_LIMIT) : -SCORE_LIMIT);
         if (v > best) {
             if (first || v > alpha) {
                 line_rec& line = best_lines[thread][p];
@@ -217,7 +227,8 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
         first = false;
     }
     move_list_sort(list);
-    if (best > -SCORE_LIMIT && best < SCORE_LIMIT) tt_save_line(best_lines[thread][p].line, board, thread);
+    if (best > -SCORE_LIMIT && best < SCORE_LIMIT)
+        tt_save_line(best_lines[thread][p].line, board, thread);
     return best;
 }
 
@@ -233,8 +244,10 @@ void run_thread_search(int thread) {
         eval_cache_clear(thread);
         load_search_settings(thread);
         rank_root_moves(list, board, thread);
-        if (thread == 0) main_thread_iterations(list, board);
-        else helper_iterations(list, board, thread);
+        if (thread == 0)
+            main_thread_iterations(list, board);
+        else
+            helper_iterations(list, board, thread);
     } catch (const search_abandoned&) {
         refresh_thread_stats(thread);
     }

@@ -23,7 +23,8 @@ int order_value(const board_rec& board, int move) {
 
 void order(move_list& list, const board_rec& board) {
     if (list.size < 2) return;
-    for (int i = 0; i < list.size; i++) list.value[i] = static_cast<int16_t>(order_value(board, list.move[i]));
+    for (int i = 0; i < list.size; i++)
+        list.value[i] = static_cast<int16_t>(order_value(board, list.move[i]));
     move_list_sort(list);
 }
 
@@ -52,7 +53,8 @@ bool delta_exempt(board_rec& board, int move) {
     int to_row = relative_row(square_row(to), me);
     if (is_pawn(board.square[from]) && (to_row == ROW_SEVENTH || to_row == ROW_EIGHTH)) return true;
     if (victim != EMPTY && type_index[victim] == QUEEN_TYPE) return true;
-    if (victim != EMPTY && is_pawn(victim) && (to_row == ROW_FIRST || to_row == ROW_SECOND)) return true;
+    if (victim != EMPTY && is_pawn(victim) && (to_row == ROW_FIRST || to_row == ROW_SECOND))
+        return true;
     return move_gives_check(board, move);
 }
 
@@ -90,7 +92,8 @@ void add_checking_castles(move_list& list, board_rec& board) {
 
 } // namespace
 
-int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int thread) {
+int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
+            int thread) {
     const bool null_window = beta == alpha + 1;
 
     // Step 1. The node count.
@@ -100,7 +103,8 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
 
     // Step 2. Rule draws and material draws.
     if (is_rule_draw(board)) return DRAW_VALUE;
-    if (board.piece_total <= DRAW_RECOGNIZER_MEN && recognize_draw(board, thread)) return DRAW_VALUE;
+    if (board.piece_total <= DRAW_RECOGNIZER_MEN && recognize_draw(board, thread))
+        return DRAW_VALUE;
 
     // Step 3. Mate-distance bounds.
     int bounded;
@@ -133,8 +137,9 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
 
     // Step 6. The stages: every evasion in check; else the captures, and the
     // quiet checks while the depth has not passed the thread's check floor.
-    int entry = in_check ? SEQ_Q_EVASIONS
-                         : (effective_depth >= settings.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
+    int entry = in_check
+                    ? SEQ_Q_EVASIONS
+                    : (effective_depth >= settings.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
     uint16_t child[MAX_LINE_MOVES];
     move_list list;
     for (int stage; (stage = stage_sequence[entry]) != STAGE_END; entry++) {
@@ -158,7 +163,8 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
                 if (is_under_promotion(m)) continue;
                 // A capture the delta test would prune without raising best changes nothing,
                 // legal or not: dropped before the exchange and legality tests.
-                if (delta && opt + delta_gain_bound(board, m) <= best && best <= alpha && !delta_exempt(board, m))
+                if (delta && opt + delta_gain_bound(board, m) <= best && best <= alpha &&
+                    !delta_exempt(board, m))
                     continue;
                 if (!capture_not_losing(m, board)) continue;
             }

@@ -30,7 +30,8 @@ bool endgame_value(board_rec& board, int height, int thread, int* value) {
     if (bitbases_loaded && men <= BITBASE_MAX_MEN) {
         int limit = 2 * thread_slots[thread].iteration_depth / 3;
         if (men == BITBASE_MAX_MEN && height > limit) return false;
-        bool probe = height >= limit || board.capture_square != NO_SQUARE || is_pawn(board.last_moved_piece);
+        bool probe =
+            height >= limit || board.capture_square != NO_SQUARE || is_pawn(board.last_moved_piece);
         int stored;
         if (probe && bitbases_probe(board, &stored)) {
             *value = score_from_table(stored, height);
@@ -50,27 +51,31 @@ bool table_cutoff(const tt_entry& e, int depth, int alpha, int beta, int height,
     int bound = e.bound;
     if (e.depth < depth) {
         // A mate bound stays valid at any depth.
-        if (e.value < -MATE_FLOOR && (bound & BOUND_UPPER)) bound = BOUND_UPPER;
-        else if (e.value > MATE_FLOOR && (bound & BOUND_LOWER)) bound = BOUND_LOWER;
-        else return false;
+        if (e.value < -MATE_FLOOR && (bound & BOUND_UPPER))
+            bound = BOUND_UPPER;
+        else if (e.value > MATE_FLOOR && (bound & BOUND_LOWER))
+            bound = BOUND_LOWER;
+        else
+            return false;
     }
     int v = score_from_table(e.value, height);
-    if (bound == BOUND_EXACT || ((bound & BOUND_LOWER) && v >= beta) || ((bound & BOUND_UPPER) && v <= alpha)) {
+    if (bound == BOUND_EXACT || ((bound & BOUND_LOWER) && v >= beta) ||
+        ((bound & BOUND_UPPER) && v <= alpha)) {
         *value = v;
         return true;
     }
     return false;
 }
 
-void store(const board_rec& board, int best, int best_move, int depth, int height, int old_alpha, int beta,
-           int thread) {
+void store(const board_rec& board, int best, int best_move, int depth, int height, int old_alpha,
+           int beta, int thread) {
     int bound = (best > old_alpha ? BOUND_LOWER : 0) + (best < beta ? BOUND_UPPER : 0);
     bound = bound_to_table(best, height, bound);
     tt_save(board.key, best_move, depth, score_to_table(best, height), bound, thread);
 }
 
-void bookkeeping(int thread, int height, int best_move, int depth, int best, int beta, const uint16_t* played,
-                 int count, const board_rec& board) {
+void bookkeeping(int thread, int height, int best_move, int depth, int best, int beta,
+                 const uint16_t* played, int count, const board_rec& board) {
     if (best_move == 0 || move_is_tactical(board, best_move)) return;
     history_reward(thread, height, best_move, depth, board);
     if (best >= beta) history_tries_hits(thread, best_move, played, count, board);
@@ -90,7 +95,8 @@ bool attacked_and_undefended(const board_rec& board, int move) {
 }
 
 // The picker of a node at height, with the thread's killers of that height.
-void start_picker(picker_rec& picker, board_rec& board, int table_move, int height, int thread, int entry) {
+void start_picker(picker_rec& picker, board_rec& board, int table_move, int height, int thread,
+                  int entry) {
     const uint16_t* killers = histories[thread].killers[height];
     picker_start(picker, board, table_move, killers[0], killers[1], entry);
 }
@@ -109,9 +115,9 @@ struct move_verdict {
 // moves searched before it. *opt (the static evaluation plus the futility margin,
 // SCORE_LIMIT until a test needs it) and *tactical_run (every move tested for a
 // reduction so far was tactical) carry over from one move of the node to the next.
-inline move_verdict judge_move(board_rec& board, int move, int depth, int child_depth, int alpha, int beta,
-                               bool pv, bool in_check, int played, int history_floor, const picker_rec& picker,
-                               int* opt, bool* tactical_run, int thread) {
+inline move_verdict judge_move(board_rec& board, int move, int depth, int child_depth, int alpha,
+                               int beta, bool pv, bool in_check, int played, int history_floor,
+                               const picker_rec& picker, int* opt, bool* tactical_run, int thread) {
     move_verdict verdict = {false, SCORE_UNSET, child_depth, false};
     if (in_check) return verdict;
     const search_settings_rec& settings = search_settings[thread];
@@ -122,13 +128,17 @@ inline move_verdict judge_move(board_rec& board, int move, int depth, int child_
     } else if (!extended) {
         const bool passer = pushes_passed_pawn(board, move);
         // History pruning: a late quiet move that has seldom cut off.
-        if (played >= depth + 1 && !passer && picker_history_value(picker, thread) < history_floor) {
+        if (played >= depth + 1 && !passer &&
+            picker_history_value(picker, thread) < history_floor) {
             verdict.prune = true;
             return verdict;
         }
         // Futility pruning: a quiet move that cannot lift the static evaluation to alpha.
-        if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH && !move_is_tactical(board, move) && !passer) {
-            if (*opt == SCORE_LIMIT) *opt = evaluate_cached(board, alpha, beta, thread) + futility_margin(settings, depth);
+        if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH &&
+            !move_is_tactical(board, move) && !passer) {
+            if (*opt == SCORE_LIMIT)
+                *opt =
+                    evaluate_cached(board, alpha, beta, thread) + futility_margin(settings, depth);
             if (*opt <= alpha) {
                 verdict.prune = true;
                 verdict.value = *opt;
@@ -161,8 +171,8 @@ inline move_verdict judge_move(board_rec& board, int move, int depth, int child_
 
 } // namespace
 
-int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int kind,
-                bool capture_extended, int thread) {
+int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
+                int kind, bool capture_extended, int thread) {
     search_settings_rec& settings = search_settings[thread];
 
     // Step 1. The horizon. The quiescence search takes no node kind: it reads the
@@ -209,23 +219,26 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     bool null_tried = false;
     if (settings.null_move_enabled && depth >= NULL_MOVE_MIN_DEPTH && is_scout(kind) && !in_check &&
         beta >= -MATE_FLOOR && beta <= MATE_FLOOR && board.piece_count[me] >= 2 &&
-        (!settings.null_move_fail_high_only || depth <= r + 1 || evaluate_cached(board, alpha, beta, thread) >= beta)) {
+        (!settings.null_move_fail_high_only || depth <= r + 1 ||
+         evaluate_cached(board, alpha, beta, thread) >= beta)) {
         null_tried = true;
         make_null_move(board, undo);
         tt_prefetch(board.key);
-        int v = -search_node(board, -beta, -beta + 1, depth - r - 1, height + 1, child, -kind, false, thread);
+        int v = -search_node(board, -beta, -beta + 1, depth - r - 1, height + 1, child, -kind,
+                             false, thread);
         unmake_null_move(board, undo);
         if (v >= beta) {
-            bool verify = settings.verify_enabled && depth > settings.verify_reduction &&
-                          !(settings.verify_endgame_only && board.piece_count[me] > VERIFY_ENDGAME_MEN);
+            bool verify =
+                settings.verify_enabled && depth > settings.verify_reduction &&
+                !(settings.verify_endgame_only && board.piece_count[me] > VERIFY_ENDGAME_MEN);
             if (!verify) {
                 int value = v < MATE_FLOOR ? v : MATE_FLOOR;
                 store(board, value, 0, depth, height, old_alpha, beta, thread);
                 return value;
             }
             int best_move = 0;
-            int w = search_verification(board, alpha, beta, depth - settings.verify_reduction, height, line,
-                                        table_move, &best_move, thread);
+            int w = search_verification(board, alpha, beta, depth - settings.verify_reduction,
+                                        height, line, table_move, &best_move, thread);
             if (w >= beta) {
                 uint16_t played[1] = {static_cast<uint16_t>(best_move)};
                 bookkeeping(thread, height, best_move, depth, w, beta, played, 1, board);
@@ -236,8 +249,8 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     }
 
     // Step 7. Razoring, where the null move cannot look.
-    if (!null_tried && (!settings.null_move_enabled || depth < NULL_MOVE_MIN_DEPTH) && is_scout(kind) &&
-        depth <= RAZOR_MAX_DEPTH) {
+    if (!null_tried && (!settings.null_move_enabled || depth < NULL_MOVE_MIN_DEPTH) &&
+        is_scout(kind) && depth <= RAZOR_MAX_DEPTH) {
         int e = evaluate_cached(board, alpha, beta, thread);
         if (e < beta - RAZOR_MARGIN) {
             int q = quiesce(board, alpha, beta, 0, height, line, thread);
@@ -249,7 +262,8 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     if (kind == NODE_PV && depth >= IID_MIN_DEPTH && table_move == 0) {
         int d = depth - 2 < depth / 2 ? depth - 2 : depth / 2;
         int v = search_node(board, alpha, beta, d, height, child, NODE_PV, false, thread);
-        if (v <= alpha) search_node(board, -SCORE_LIMIT, beta, d, height, child, NODE_PV, false, thread);
+        if (v <= alpha)
+            search_node(board, -SCORE_LIMIT, beta, d, height, child, NODE_PV, false, thread);
         table_move = child[0];
     }
 
@@ -277,8 +291,9 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     uint16_t searched[MAX_MOVES];
     const bool pv = kind == NODE_PV;
     // Late quiet moves below this history rate are pruned near the leaves.
-    const int history_floor =
-        depth <= HISTORY_PRUNING_MAX_DEPTH && !pv ? history_limit(settings.history_threshold, depth) : 0;
+    const int history_floor = depth <= HISTORY_PRUNING_MAX_DEPTH && !pv
+                                  ? history_limit(settings.history_threshold, depth)
+                                  : 0;
     for (int m; (m = picker_next(picker, thread)) != 0;) {
         // The child's table slots load while the move is looked at.
         uint64_t child_key = move_prefetch_key(board, m);
@@ -287,11 +302,13 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
 
         // Step 11. Extensions.
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, single_reply, pv, capture_extended, &child_extended);
+        int nd =
+            extended_depth(depth, m, board, single_reply, pv, capture_extended, &child_extended);
 
         // Step 12. History pruning, futility pruning and history reductions.
-        const move_verdict verdict = judge_move(board, m, depth, nd, alpha, beta, pv, in_check, played, history_floor,
-                                                picker, &opt, &tactical_run, thread);
+        const move_verdict verdict =
+            judge_move(board, m, depth, nd, alpha, beta, pv, in_check, played, history_floor,
+                       picker, &opt, &tactical_run, thread);
         if (verdict.prune) {
             if (verdict.value > best) {
                 best = verdict.value;
@@ -308,16 +325,21 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         tt_prefetch(board.key);
         int v;
         if (pv && best == SCORE_UNSET) {
-            v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV, child_extended, thread);
+            v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV, child_extended,
+                             thread);
         } else if (pv) {
-            v = -search_node(board, -alpha - 1, -alpha, nd, height + 1, child, NODE_CUT, child_extended, thread);
+            v = -search_node(board, -alpha - 1, -alpha, nd, height + 1, child, NODE_CUT,
+                             child_extended, thread);
             if (v > alpha)
-                v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV, child_extended, thread);
+                v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV,
+                                 child_extended, thread);
         } else {
-            v = -search_node(board, -beta, -alpha, nd, height + 1, child, -kind, child_extended, thread);
+            v = -search_node(board, -beta, -alpha, nd, height + 1, child, -kind, child_extended,
+                             thread);
         }
         if (verdict.reduced && v >= beta)
-            v = -search_node(board, -beta, -alpha, nd + 1, height + 1, child, -kind, child_extended, thread);
+            v = -search_node(board, -beta, -alpha, nd + 1, height + 1, child, -kind, child_extended,
+                             thread);
         unmake_move(board, m, undo);
         searched[played++] = static_cast<uint16_t>(m);
 
@@ -341,8 +363,8 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     return best;
 }
 
-int search_verification(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
-                        int table_move, int* best_move, int thread) {
+int search_verification(board_rec& board, int alpha, int beta, int depth, int height,
+                        uint16_t* line, int table_move, int* best_move, int thread) {
     count_node(thread);
     line[0] = 0;
     update_seldepth(thread, height);
@@ -356,7 +378,8 @@ int search_verification(board_rec& board, int alpha, int beta, int depth, int he
         bool child_extended = false;
         int nd = extended_depth(depth, m, board, false, false, false, &child_extended);
         make_move(board, m, undo);
-        int v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_ALL, child_extended, thread);
+        int v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_ALL, child_extended,
+                             thread);
         unmake_move(board, m, undo);
         if (v > best) {
             best = v;

@@ -41,7 +41,7 @@ struct alignas(64) search_settings_rec {
     bool verify_endgame_only;
     int verify_reduction;
     bool history_pruning;
-    int history_threshold; // out of HISTORY_ONE
+    int history_threshold;         // out of HISTORY_ONE
     bool extended_history_pruning; // read, consulted by no decision
     int extended_history_threshold;
     bool futility_pruning;
@@ -88,13 +88,15 @@ void load_search_settings(int thread);
 // Orders the root list before the first iteration.
 void rank_root_moves(move_list& list, board_rec& board, int thread);
 // One root search for the thread's pv_index; the best value of that line.
-int search_root_line(move_list& list, board_rec& board, int depth, bool first_iteration, int thread);
+int search_root_line(move_list& list, board_rec& board, int depth, bool first_iteration,
+                     int thread);
 
-int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int kind,
-                bool capture_extended, int thread);
-int search_verification(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
-                        int table_move, int* best_move, int thread);
-int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line, int thread);
+int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
+                int kind, bool capture_extended, int thread);
+int search_verification(board_rec& board, int alpha, int beta, int depth, int height,
+                        uint16_t* line, int table_move, int* best_move, int thread);
+int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
+            int thread);
 
 inline void update_seldepth(int thread, int height) {
     thread_slot& slot = thread_slots[thread];

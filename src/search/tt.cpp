@@ -7,7 +7,6 @@
 #include "platform/threads.h"
 #include "search/values.h"
 
-
 trans_table trans;
 
 namespace {
@@ -124,7 +123,9 @@ uint32_t tt_slot_count_for(int hash_mb) {
     return static_cast<uint32_t>(power / 32 + (TT_CLUSTER - 1));
 }
 
-size_t table_bytes(uint32_t slot_count) { return static_cast<size_t>(slot_count) * sizeof(trans_slot); }
+size_t table_bytes(uint32_t slot_count) {
+    return static_cast<size_t>(slot_count) * sizeof(trans_slot);
+}
 
 void tt_allocate() {
     uint32_t count = tt_slot_count_for(option_int("Hash"));
@@ -220,7 +221,8 @@ void tt_save_line_entry(uint64_t key, int move, int thread) {
         i = replacement_choice(cluster);
         count_claim(unpack(load_data(cluster[i])), thread);
     }
-    store(cluster[i], key, {move, TT_DEPTH_LINE_ONLY, make_stamp(trans.generation, 0), TT_VALUE_NONE});
+    store(cluster[i], key,
+          {move, TT_DEPTH_LINE_ONLY, make_stamp(trans.generation, 0), TT_VALUE_NONE});
 }
 
 // Positions are written from the end of the line back to its first move.

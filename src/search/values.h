@@ -20,9 +20,10 @@ constexpr int BOUND_LOWER = 2;
 constexpr int BOUND_EXACT = 3;
 
 constexpr int MAX_HEIGHT = MAX_PLY - 1; // nothing is searched beyond this height
-constexpr int MAX_DEPTH = 63;            // last iteration of the driver
+constexpr int MAX_DEPTH = 63;           // last iteration of the driver
 constexpr int MATE_FLOOR = MATE_VALUE - MAX_HEIGHT - 1;
-static_assert(MAX_HEIGHT == 255 && MATE_FLOOR == 29744, "the stored values depend on these figures");
+static_assert(MAX_HEIGHT == 255 && MATE_FLOOR == 29744,
+              "the stored values depend on these figures");
 static_assert(WON_FLOOR < MATE_FLOOR && MATE_VALUE <= SCORE_LIMIT && SCORE_UNSET < -SCORE_LIMIT);
 
 // Mate distance in moves of a value (positive: the side to move mates), 0 for

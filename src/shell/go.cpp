@@ -49,8 +49,9 @@ void set_clock_budget(double time, double inc, int moves_to_go) {
     search_limits.max_time = usable < longest ? usable : longest;
 }
 
-const char* const go_keywords[] = {"binc",  "btime",  "depth",       "infinite", "mate", "movestogo",
-                                   "movetime", "nodes", "ponder", "searchmoves", "winc", "wtime"};
+const char* const go_keywords[] = {"binc",   "btime",       "depth",    "infinite",
+                                   "mate",   "movestogo",   "movetime", "nodes",
+                                   "ponder", "searchmoves", "winc",     "wtime"};
 
 bool is_go_keyword(const char* token) {
     for (const char* keyword : go_keywords)
@@ -92,17 +93,28 @@ go_request parse_go_tokens(char* line) {
             }
             continue;
         }
-        if (strcmp(token, "binc") == 0) r.binc = next_seconds(&save);
-        else if (strcmp(token, "btime") == 0) r.btime = next_seconds(&save);
-        else if (strcmp(token, "depth") == 0) r.depth = text_to_int(next_value(&save));
-        else if (strcmp(token, "infinite") == 0) r.infinite = true;
-        else if (strcmp(token, "mate") == 0) r.mate = text_to_int(next_value(&save));
-        else if (strcmp(token, "movestogo") == 0) r.movestogo = text_to_int(next_value(&save));
-        else if (strcmp(token, "movetime") == 0) r.movetime = next_seconds(&save);
-        else if (strcmp(token, "nodes") == 0) r.nodes = std::max<int64_t>(text_to_int64(next_value(&save)), 0);
-        else if (strcmp(token, "ponder") == 0) r.ponder = true;
-        else if (strcmp(token, "winc") == 0) r.winc = next_seconds(&save);
-        else if (strcmp(token, "wtime") == 0) r.wtime = next_seconds(&save);
+        if (strcmp(token, "binc") == 0)
+            r.binc = next_seconds(&save);
+        else if (strcmp(token, "btime") == 0)
+            r.btime = next_seconds(&save);
+        else if (strcmp(token, "depth") == 0)
+            r.depth = text_to_int(next_value(&save));
+        else if (strcmp(token, "infinite") == 0)
+            r.infinite = true;
+        else if (strcmp(token, "mate") == 0)
+            r.mate = text_to_int(next_value(&save));
+        else if (strcmp(token, "movestogo") == 0)
+            r.movestogo = text_to_int(next_value(&save));
+        else if (strcmp(token, "movetime") == 0)
+            r.movetime = next_seconds(&save);
+        else if (strcmp(token, "nodes") == 0)
+            r.nodes = std::max<int64_t>(text_to_int64(next_value(&save)), 0);
+        else if (strcmp(token, "ponder") == 0)
+            r.ponder = true;
+        else if (strcmp(token, "winc") == 0)
+            r.winc = next_seconds(&save);
+        else if (strcmp(token, "wtime") == 0)
+            r.wtime = next_seconds(&save);
         token = strtok_r(nullptr, " ", &save);
     }
     return r;
@@ -140,7 +152,8 @@ void set_search_limits(const go_request& request, int turn) {
         search_limits.node_limited = true;
         search_limits.node_limit = request.nodes;
     }
-    if ((search_limits.time_limited && search_limits.max_time < SHORT_BUDGET) || search_limits.node_limited)
+    if ((search_limits.time_limited && search_limits.max_time < SHORT_BUDGET) ||
+        search_limits.node_limited)
         thread_slots[0].poll_countdown = thread_slots[0].poll_interval = SHORT_BUDGET_POLL_INTERVAL;
 }
 
@@ -154,7 +167,8 @@ void set_search_moves(const go_request& request, board_rec& board) {
         int move = move_from_text(board, text, &length);
         if (move == MOVE_NONE || text[length] != '\0' || is_search_move(move)) continue;
         for (int k = 0; k < legal.size; k++)
-            if (legal.move[k] == move) search_moves.move[search_moves.size++] = static_cast<move_t>(move);
+            if (legal.move[k] == move)
+                search_moves.move[search_moves.size++] = static_cast<move_t>(move);
     }
 }
 

@@ -60,7 +60,8 @@ void show_line(int t, const line_rec& line, char* text) {
 
 bool admitted(int k, const line_rec& line) {
     const report_line& shown = report_lines[k];
-    if (k == 0) return line.depth > shown.depth || (line.depth == shown.depth && line.value > shown.value);
+    if (k == 0)
+        return line.depth > shown.depth || (line.depth == shown.depth && line.value > shown.value);
     return line.depth >= shown.depth;
 }
 
@@ -95,17 +96,22 @@ bool repeats_earlier_line(int i) {
 }
 
 void print_lines(int kind) {
-    const char* bound = kind == BOUND_LOWER ? " lowerbound" : kind == BOUND_UPPER ? " upperbound" : "";
+    const char* bound = kind == BOUND_LOWER   ? " lowerbound"
+                        : kind == BOUND_UPPER ? " upperbound"
+                                              : "";
     if (kind != BOUND_EXACT && kind != BOUND_LOWER && kind != BOUND_UPPER) return;
     for (int i = 0; i <= search_limits.last_multipv; i++) {
         const report_line& r = report_lines[i];
         if (r.pv[0] == '\0') continue; // not searched yet: a line without moves is no line
         if (repeats_earlier_line(i)) continue;
         if (r.mate != 0)
-            send_line("info multipv %d depth %d seldepth %d score mate %d%s time %.0f nodes %" PRId64 " pv %s",
-                      i + 1, r.depth, r.seldepth, r.mate, bound, r.time, r.nodes, r.pv);
+            send_line(
+                "info multipv %d depth %d seldepth %d score mate %d%s time %.0f nodes %" PRId64
+                " pv %s",
+                i + 1, r.depth, r.seldepth, r.mate, bound, r.time, r.nodes, r.pv);
         else
-            send_line("info multipv %d depth %d seldepth %d score cp %d%s time %.0f nodes %" PRId64 " pv %s",
+            send_line("info multipv %d depth %d seldepth %d score cp %d%s time %.0f nodes %" PRId64
+                      " pv %s",
                       i + 1, r.depth, r.seldepth, r.value, bound, r.time, r.nodes, r.pv);
     }
 }
@@ -123,8 +129,9 @@ void update_time_flags(const line_rec& line) {
 
 void send_statistics() {
     const thread_slot& slot = thread_slots[0];
-    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f", slot.elapsed.get() * MS_PER_SECOND,
-              total_node_count(), total_speed(), slot.cpu_load.get() * CPU_LOAD_SCALE);
+    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f",
+              slot.elapsed.get() * MS_PER_SECOND, total_node_count(), total_speed(),
+              slot.cpu_load.get() * CPU_LOAD_SCALE);
     send_line("info hashfull %.0f", tt_fill_permille());
 }
 
@@ -164,7 +171,8 @@ void publish_line(int t) {
     platform_lock_enter(report_lock);
     if (shown && admitted(k, line)) {
         insert_line(k, merged);
-        if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_multipv)) print_lines(line.kind);
+        if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_multipv))
+            print_lines(line.kind);
     }
     if (t == 0 && line.depth > 1) update_time_flags(line);
     platform_lock_leave(report_lock);
@@ -185,7 +193,8 @@ void report_bestmove() {
     for (int i = 1; i < search_thread_count(); i++) {
         const line_rec& candidate = best_lines[i][0];
         const line_rec& best = best_lines[b][0];
-        if (candidate.depth > best.depth || (candidate.depth == best.depth && candidate.value > best.value))
+        if (candidate.depth > best.depth ||
+            (candidate.depth == best.depth && candidate.value > best.value))
             b = i;
     }
     const line_rec& best = best_lines[b][0];

@@ -167,7 +167,8 @@ void setoption_command(char* line) {
     const char* value = value_at + 6;
     if (!option_put(name, value)) return;
 
-    if (text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "Bitbases Cache Size"))
+    if (text_equals_nocase(name, "Bitbases Path") ||
+        text_equals_nocase(name, "Bitbases Cache Size"))
         bitbases_reload();
     if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= HASH_MIN_MB) {
         tt_release();

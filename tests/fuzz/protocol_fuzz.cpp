@@ -787,7 +787,8 @@ constexpr size_t FILES_PREFIX = sizeof FILES_PATTERN - 1 - 6;
 void map_files(session& s, const std::string& dir) {
     std::string prefix(FILES_PATTERN, FILES_PREFIX);
     for (step& st : s.steps)
-        for (size_t at = st.bytes.find(prefix); at != std::string::npos; at = st.bytes.find(prefix, at + 1))
+        for (size_t at = st.bytes.find(prefix); at != std::string::npos;
+             at = st.bytes.find(prefix, at + 1))
             if (at + dir.size() <= st.bytes.size()) st.bytes.replace(at, dir.size(), dir);
 }
 
@@ -973,7 +974,8 @@ int main(int argc, char** argv) {
     fuzz_config config = parse_args(argc, argv);
     signal(SIGPIPE, SIG_IGN);
     // the child inherits these; a sanitizer report must end it at once
-    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "halt_on_error=1:abort_on_error=1";
+    std::string asan =
+        getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "halt_on_error=1:abort_on_error=1";
     setenv("ASAN_OPTIONS", (asan + ":detect_leaks=0:handle_abort=1").c_str(), 1);
     setenv("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1", 0);
     fuzz_engine_setup();

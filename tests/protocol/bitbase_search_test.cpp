@@ -58,7 +58,8 @@ int play_line(board_rec& board, const char* fen, const std::vector<std::string>&
         int move = move_from_text(board, it->c_str(), nullptr);
         move_list legal;
         generate_legal(legal, board);
-        if (std::find(legal.move, legal.move + legal.size, move) == legal.move + legal.size) return 0;
+        if (std::find(legal.move, legal.move + legal.size, move) == legal.move + legal.size)
+            return 0;
         undo_rec undo;
         make_move(board, move, undo);
     }
@@ -70,9 +71,9 @@ int play_line(board_rec& board, const char* fen, const std::vector<std::string>&
 
 TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
     const char* fens[] = {
-        "8/8/8/3k4/8/8/7Q/4K3 w - - 0 1",  // queen
-        "8/8/8/8/4k3/8/8/R3K3 w - - 0 1",  // rook
-        "7k/8/5K2/8/8/8/8/6R1 b - - 0 1",  // the mated side to move
+        "8/8/8/3k4/8/8/7Q/4K3 w - - 0 1", // queen
+        "8/8/8/8/4k3/8/8/R3K3 w - - 0 1", // rook
+        "7k/8/5K2/8/8/8/8/6R1 b - - 0 1", // the mated side to move
     };
     static board_rec board;
     for (const char* fen : fens) {
@@ -97,7 +98,8 @@ TEST_F(BitbaseSearch, MateDistanceIsTheTablesOwnAndTheLineFollowsIt) {
             if (words.size() < 2 || words[1] != "multipv" || mate == words.end()) continue;
             int n = std::stoi(mate[1]);
             bool mated = false;
-            EXPECT_EQ(play_line(board, fen, pv_of(line), &mated), n > 0 ? 2 * n - 1 : -2 * n) << line;
+            EXPECT_EQ(play_line(board, fen, pv_of(line), &mated), n > 0 ? 2 * n - 1 : -2 * n)
+                << line;
             EXPECT_TRUE(mated) << line;
         }
 
@@ -152,7 +154,8 @@ TEST_F(BitbaseSearch, DrawnPawnEndingScoresZero) {
 
 TEST_F(BitbaseSearch, PositionsWithoutTablesAreSearchedAsUsual) {
     // Four men: the folder holds the three-men tables only.
-    std::vector<std::string> lines = search_with_bitbases("8/8/8/3k4/8/8/1r5Q/4K3 w - - 0 1", "go depth 6");
+    std::vector<std::string> lines =
+        search_with_bitbases("8/8/8/3k4/8/8/1r5Q/4K3 w - - 0 1", "go depth 6");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
     EXPECT_NE(lines.back(), "bestmove 0000");

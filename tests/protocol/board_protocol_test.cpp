@@ -29,9 +29,9 @@ TEST(BoardProtocol, MalformedFenAndImpossiblePositionsEndTheEngine) {
     struct row {
         std::string fen, message;
     } rows[] = {
-        {"8/8/8/8/8/8/8/8 w - - 0 1", illegal},                                   // no kings
-        {cut_row, bad_fen(cut_row.find(' '))},                                    // h1 left out
-        {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", bad_fen(18)}, // the digit 9
+        {"8/8/8/8/8/8/8/8 w - - 0 1", illegal},                                     // no kings
+        {cut_row, bad_fen(cut_row.find(' '))},                                      // h1 left out
+        {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", bad_fen(18)},  // the digit 9
         {"rnbqkbnr/pppppppp/p8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", bad_fen(19)}, // row too long
         {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", bad_fen(17)},
         {"rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", bad_fen(13)},
@@ -42,20 +42,20 @@ TEST(BoardProtocol, MalformedFenAndImpossiblePositionsEndTheEngine) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KKkq - 0 1", bad_fen(47)}, // repeated
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq- 0 1", bad_fen(50)},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w -- 0 1", bad_fen(47)},
-        {no_clock, bad_fen(no_clock.size())},                                     // ends after castling
+        {no_clock, bad_fen(no_clock.size())}, // ends after castling
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", bad_fen(54)}, // e3, White
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e6 0 1", bad_fen(54)},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq i3 0 1", bad_fen(53)},
         {"", bad_fen(0)},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", bad_fen(43)},
-        {"8/8/8/8/8/8/8/4Kk2 w - - 0 1", illegal},                                // kings side by side
-        {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", illegal},                              // Black could take the king
-        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", illegal},                              // pawn on the last rank
+        {"8/8/8/8/8/8/8/4Kk2 w - - 0 1", illegal},   // kings side by side
+        {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", illegal}, // Black could take the king
+        {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", illegal}, // pawn on the last rank
         {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", illegal},
-        {"4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1", illegal},                       // nine pawns
-        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", illegal},                              // two kings
-        {"4k3/8/8/8/8/NNNNNNNN/NNNNNNNN/QQ2K3 w - - 0 1", illegal},               // seventeen pieces
-        {"4k3/8/8/8/PPPPPPPP/NNNNNNNN/8/4K3 w - - 0 1", illegal},                 // seventeen men
+        {"4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1", illegal},         // nine pawns
+        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", illegal},                // two kings
+        {"4k3/8/8/8/8/NNNNNNNN/NNNNNNNN/QQ2K3 w - - 0 1", illegal}, // seventeen pieces
+        {"4k3/8/8/8/PPPPPPPP/NNNNNNNN/8/4K3 w - - 0 1", illegal},   // seventeen men
     };
     for (const row& r : rows) {
         engine_process engine;
@@ -107,8 +107,9 @@ TEST(BoardProtocol, BadMoveListsLeaveTheEngineRunning) {
 TEST(BoardProtocol, ToolKeysOfPositionsAndMoveLists) {
     tool_result start = run_tool({"key", start_fen});
     EXPECT_EQ(start.status, 0);
-    EXPECT_EQ(start.out, (std::vector<std::string>{"key 463b96181691fc9c", "pawn_key 37fc40da841e1692",
-                                                   "material_key 1ea43784af0788ab"}));
+    EXPECT_EQ(start.out,
+              (std::vector<std::string>{"key 463b96181691fc9c", "pawn_key 37fc40da841e1692",
+                                        "material_key 1ea43784af0788ab"}));
     struct row {
         std::string text, fen;
     } rows[] = {
@@ -122,7 +123,8 @@ TEST(BoardProtocol, ToolKeysOfPositionsAndMoveLists) {
         {"startpos moves a2a4 b7b5 h2h4 b5b4 c2c4 b4c3 a1a3",
          "rnbqkbnr/p1pppppp/8/8/P6P/R1p5/1P1PPPP1/1NBQKBNR b Kkq - 0 4"},
         {"fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6", "4k3/8/3P4/8/8/8/8/4K3 b - - 0 1"},
-        {"startpos moves e2e4 e7e5 e1e3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"},
+        {"startpos moves e2e4 e7e5 e1e3",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"},
     };
     for (const row& r : rows) {
         tool_result by_moves = run_tool({"key", r.text});
@@ -170,7 +172,8 @@ TEST(BoardProtocol, ToolPerft) {
 }
 
 TEST(BoardProtocol, ToolPerftSuite) {
-    tool_result suite = run_tool({"perft", "--suite", test_data_file("perft.epd"), "--max-nodes", "10000"});
+    tool_result suite =
+        run_tool({"perft", "--suite", test_data_file("perft.epd"), "--max-nodes", "10000"});
     EXPECT_EQ(suite.status, 0);
     ASSERT_GE(suite.out.size(), 3u);
     EXPECT_EQ(suite.out[0], "position 1 depth 1 expected 20 found 20 ok");
@@ -180,7 +183,8 @@ TEST(BoardProtocol, ToolPerftSuite) {
     EXPECT_EQ(suite.out.back(), "suite ok");
 
     const std::string path = temp_path("perft.epd");
-    std::ofstream(path, std::ios::binary) << start_fen + ";D1 20;D2 401\n\n" + start_fen + ";D1 20\n";
+    std::ofstream(path, std::ios::binary)
+        << start_fen + ";D1 20;D2 401\n\n" + start_fen + ";D1 20\n";
     tool_result failed = run_tool({"perft", "--suite", path});
     remove(path.c_str());
     EXPECT_EQ(failed.status, 1);

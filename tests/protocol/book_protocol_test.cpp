@@ -56,7 +56,8 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
     engine.sync();
 
     const std::string book_line = "info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv ";
-    EXPECT_EQ(answer(engine, "go movetime 100"), std::make_pair(book_line + "e2e4", std::string("bestmove e2e4")));
+    EXPECT_EQ(answer(engine, "go movetime 100"),
+              std::make_pair(book_line + "e2e4", std::string("bestmove e2e4")));
     // Restricted to some moves, the book move is played only when it is one of them.
     EXPECT_EQ(answer(engine, "go movetime 100 searchmoves d2d4 e2e4").first, book_line + "e2e4");
     std::pair<std::string, std::string> searched = answer(engine, "go depth 2 searchmoves d2d4");
@@ -101,7 +102,8 @@ TEST(BookProtocol, AnythingButARegularFileIsNoBook) {
 #ifdef _WIN32
     // A pipe that is listened on but never served, and the null device.
     const std::string fifo = "\\\\.\\pipe\\" + temp_name("book-pipe");
-    HANDLE pipe = CreateNamedPipeA(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    HANDLE pipe =
+        CreateNamedPipeA(fifo.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     const std::string null_device = "NUL";
 #else

@@ -40,7 +40,8 @@ struct engine_process {
 
     // The engine runs in folder when one is given, else in the test's own.
     explicit engine_process(const std::string& binary = engine_binary(),
-                            const std::vector<std::string>& args = {}, const std::string& folder = "");
+                            const std::vector<std::string>& args = {},
+                            const std::string& folder = "");
     ~engine_process();
     engine_process(const engine_process&) = delete;
     engine_process& operator=(const engine_process&) = delete;

@@ -17,7 +17,8 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-const char* const middlegame = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
+const char* const middlegame =
+    "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
 
 int elapsed_ms(clock_type::time_point since) {
     return static_cast<int>(
@@ -44,7 +45,8 @@ int last_completed_depth(const std::vector<std::string>& lines) {
 long final_nodes(const std::vector<std::string>& lines) {
     long nodes = -1;
     for (const std::string& line : lines)
-        if (line.rfind("info time ", 0) == 0) nodes = std::stol(info_field(line, "nodes").value_or("-1"));
+        if (line.rfind("info time ", 0) == 0)
+            nodes = std::stol(info_field(line, "nodes").value_or("-1"));
     return nodes;
 }
 
@@ -81,7 +83,8 @@ TEST(GoProtocol, InfiniteRunsUntilStop) {
     EXPECT_EQ(count_prefix(engine.read_for(1500), "bestmove"), 0);
     engine.send("isready");
     clock_type::time_point start = clock_type::now();
-    EXPECT_FALSE(engine.read_until("readyok", 1000).empty()) << "isready is answered during a search";
+    EXPECT_FALSE(engine.read_until("readyok", 1000).empty())
+        << "isready is answered during a search";
     EXPECT_LT(elapsed_ms(start), 1000);
     engine.send("stop");
     std::vector<std::string> lines = engine.read_until("bestmove", 2000);
@@ -164,8 +167,10 @@ TEST(GoProtocol, QuitOrEndOfInputDuringASearchEndsAtOnce) {
         engine.send("position fen " + std::string(middlegame));
         engine.send("go infinite");
         engine.read_for(500);
-        if (close_input) engine.close_input();
-        else engine.send("quit");
+        if (close_input)
+            engine.close_input();
+        else
+            engine.send("quit");
         EXPECT_EQ(engine.wait_exit(5000), 0) << close_input;
         EXPECT_EQ(count_prefix(engine.read_for(100), "bestmove"), 0);
     }
@@ -241,7 +246,8 @@ TEST(GoProtocol, ConcurrentHelpersStopPromptlyAtAFastClock) {
         ASSERT_FALSE(lines.empty());
         long nodes = -1;
         for (const std::string& line : lines)
-            if (std::optional<std::string> n = info_field(line, "nodes"); n && line.find(" pv ") == std::string::npos)
+            if (std::optional<std::string> n = info_field(line, "nodes");
+                n && line.find(" pv ") == std::string::npos)
                 nodes = std::stol(*n);
         ASSERT_GE(nodes, 0);
         if (fewest < 0 || nodes < fewest) fewest = nodes;
@@ -261,11 +267,12 @@ TEST(GoProtocol, ConcurrentNodeLimitEndsTheSearch) {
         long nodes, below;
         int multipv = 1;
     } rows[] = {
-        {1, 50000, 51000}, {1, 12345, 13345}, {1, 0, 1000}, {1, -5, 1000}, {4, 200000, 400000}, {1, 10, 3000, 3},
+        {1, 50000, 51000}, {1, 12345, 13345},   {1, 0, 1000},
+        {1, -5, 1000},     {4, 200000, 400000}, {1, 10, 3000, 3},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.threads) + " threads, MultiPV " + std::to_string(row.multipv) +
-                     ", go nodes " + std::to_string(row.nodes));
+        SCOPED_TRACE(std::to_string(row.threads) + " threads, MultiPV " +
+                     std::to_string(row.multipv) + ", go nodes " + std::to_string(row.nodes));
         engine_process engine;
         prepare(engine, row.threads);
         engine.send("setoption name MultiPV value " + std::to_string(row.multipv));
@@ -309,7 +316,8 @@ TEST(GoProtocol, SearchmovesRestrictTheRoot) {
         std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
         ASSERT_FALSE(lines.empty());
         auto allowed = [&row](const std::string& move) {
-            return row.allowed.empty() || std::find(row.allowed.begin(), row.allowed.end(), move) != row.allowed.end();
+            return row.allowed.empty() ||
+                   std::find(row.allowed.begin(), row.allowed.end(), move) != row.allowed.end();
         };
         int most_lines = 0;
         for (const std::string& line : lines) {

@@ -69,8 +69,10 @@ std::vector<std::string> search_trace(const std::string& name, const std::string
         std::vector<std::string> w = split_words(line);
         std::string kept;
         for (size_t i = 0; i < w.size(); i++) {
-            if (w[i] == "time") i++;
-            else kept += w[i] + " ";
+            if (w[i] == "time")
+                i++;
+            else
+                kept += w[i] + " ";
         }
         trace.push_back(kept);
     }

@@ -30,7 +30,8 @@ TEST(SearchProtocol, ForcedMatesAreFoundWithTheirDistance) {
         const char* first_move; // "" when several moves mate as fast
     } cases[] = {
         {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 2, "mate 1", "d1d8"},
-        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3, "mate 1", "h5f7"},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 3, "mate 1",
+         "h5f7"},
         {"k7/8/1K6/8/8/8/8/6Q1 w - - 0 1", 2, "mate 1", ""},
         {"7k/8/5K2/8/8/8/8/R7 w - - 0 1", 4, "mate 2", ""},
         {"7k/8/8/6K1/8/8/8/R7 w - - 0 1", 4, "mate 2", "g5g6"},
@@ -42,7 +43,8 @@ TEST(SearchProtocol, ForcedMatesAreFoundWithTheirDistance) {
     engine_process engine;
     prepare(engine);
     for (const auto& c : cases) {
-        std::vector<std::string> lines = search(engine, c.fen, "go depth " + std::to_string(c.depth));
+        std::vector<std::string> lines =
+            search(engine, c.fen, "go depth " + std::to_string(c.depth));
         ASSERT_FALSE(lines.empty()) << c.fen;
         EXPECT_EQ(score_of(last_main_line(lines)), c.score) << c.fen;
         std::vector<std::string> best = split_words(lines.back());
@@ -57,8 +59,8 @@ TEST(SearchProtocol, ForcedMatesAreFoundWithTheirDistance) {
 TEST(SearchProtocol, IterationAndStatisticsLines) {
     engine_process engine;
     prepare(engine);
-    std::vector<std::string> lines =
-        search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 5");
+    std::vector<std::string> lines = search(
+        engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 5");
     ASSERT_GE(lines.size(), 4u);
     int depth_lines = 0, summaries = 0;
     for (const std::string& line : lines) {
@@ -93,15 +95,17 @@ TEST(SearchProtocol, IterationAndStatisticsLines) {
 TEST(SearchProtocol, RootWithoutLegalMoveAnswersNullMove) {
     engine_process engine;
     prepare(engine);
-    for (const char* fen : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", // mated
-                            "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {                            // stalemate
+    for (const char* fen :
+         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", // mated
+          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {                             // stalemate
         std::vector<std::string> lines = search(engine, fen, "go depth 6");
         ASSERT_FALSE(lines.empty()) << fen;
         EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
         EXPECT_EQ(last_main_line(lines), "") << fen;
     }
     // Still answering, and a following search of a normal position is unaffected.
-    std::vector<std::string> lines = search(engine, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go depth 3");
+    std::vector<std::string> lines =
+        search(engine, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go depth 3");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back(), "bestmove 0000");
     EXPECT_EQ(engine.error_text(), "");
@@ -111,8 +115,8 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
     engine_process engine;
     prepare(engine);
     engine.send("setoption name MultiPV value 3");
-    std::vector<std::string> lines =
-        search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 4");
+    std::vector<std::string> lines = search(
+        engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go depth 4");
     // Each printout starts at line 1; its lines are numbered upwards, the lines of
     // one iteration ordered by value (a new top line replaces line 1 above the
     // previous iteration's lines whatever their values), and start with different
@@ -142,7 +146,8 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
             if (printout[i].depth == printout[i - 1].depth) {
                 EXPECT_LE(printout[i].value, printout[i - 1].value);
             }
-            for (size_t j = 0; j < i; j++) EXPECT_NE(printout[i].first_move, printout[j].first_move);
+            for (size_t j = 0; j < i; j++)
+                EXPECT_NE(printout[i].first_move, printout[j].first_move);
         }
         complete += printout.size() == 3;
     }
@@ -222,9 +227,10 @@ TEST(SearchProtocol, BookMoveIsAnsweredWithoutSearching) {
     engine.send("position startpos");
     engine.send("go wtime 60000 btime 60000");
     std::vector<std::string> lines = engine.read_until("bestmove", 5000);
-    EXPECT_EQ(lines, (std::vector<std::string>{"info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv e2e4",
-                                              "info time 0 nodes 0 nps 0 cpuload 0", "info hashfull 0",
-                                              "bestmove e2e4"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv e2e4",
+                  "info time 0 nodes 0 nps 0 cpuload 0", "info hashfull 0", "bestmove e2e4"}));
     // An infinite search does not ask the book.
     engine.send("go infinite");
     lines = engine.read_for(300);

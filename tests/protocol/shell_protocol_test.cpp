@@ -99,7 +99,8 @@ TEST(ShellProtocol, SetoptionParsingTable) {
     };
     const row rows[] = {
         // case of names does not matter; the stored value is shown as given
-        {"setoption name MULTIPV value 3", "MultiPV", "option name MultiPV type spin default 3 min 1 max 10"},
+        {"setoption name MULTIPV value 3", "MultiPV",
+         "option name MultiPV type spin default 3 min 1 max 10"},
         // names with inner blanks
         {"setoption name Bitbases Cache Size value 32", "Bitbases Cache Size",
          "option name Bitbases Cache Size type spin default 32 min 16 max 1024"},
@@ -109,7 +110,8 @@ TEST(ShellProtocol, SetoptionParsingTable) {
         // an empty value is stored
         {"setoption name BookFile value ", "BookFile", "option name BookFile type string default "},
         // out of range and non-numbers are stored as given
-        {"setoption name Hash value 99999", "Hash", "option name Hash type spin default 99999 min 4 max 1024"},
+        {"setoption name Hash value 99999", "Hash",
+         "option name Hash type spin default 99999 min 4 max 1024"},
         {"setoption name Delta Margin value abc", "Delta Margin",
          "option name Delta Margin type spin default abc min 0 max 500"},
         // missing "value ": ignored

@@ -72,11 +72,11 @@ TEST_F(AttackTest, SquareAttackedBy) {
         int square, colour;
         bool attacked;
     } rows[] = {
-        {C4, BLACK, true},  {E4, BLACK, true},  {D4, BLACK, false}, // pawn: diagonals only
-        {B1, BLACK, true},  {B5, BLACK, true},  {A1, BLACK, false}, // knight
-        {A3, WHITE, true},  {A4, WHITE, false}, {D1, WHITE, true},  // rook up to the knight
-        {D5, WHITE, true},  {C6, WHITE, false}, {E8, WHITE, false}, // bishop up to the pawn
-        {F2, WHITE, true},  {D7, BLACK, true},  {E3, WHITE, false}, // king neighbours only
+        {C4, BLACK, true}, {E4, BLACK, true},  {D4, BLACK, false}, // pawn: diagonals only
+        {B1, BLACK, true}, {B5, BLACK, true},  {A1, BLACK, false}, // knight
+        {A3, WHITE, true}, {A4, WHITE, false}, {D1, WHITE, true},  // rook up to the knight
+        {D5, WHITE, true}, {C6, WHITE, false}, {E8, WHITE, false}, // bishop up to the pawn
+        {F2, WHITE, true}, {D7, BLACK, true},  {E3, WHITE, false}, // king neighbours only
     };
     for (const row& r : rows)
         EXPECT_EQ(square_attacked_by(board, r.square, r.colour), r.attacked) << r.square;
@@ -120,16 +120,16 @@ TEST_F(AttackTest, PiecesPinnedToTheirKing) {
         int square;
         bool pinned;
     } rows[] = {
-        {"4k3/4r3/8/8/4N3/8/8/4K3 w - - 0 1", E4, true},   // rook pins along the file
-        {"4k3/8/8/8/1b6/8/3B4/4K3 w - - 0 1", D2, true},   // bishop pins along the diagonal
-        {"4k3/8/8/8/8/8/8/q2RK3 w - - 0 1", D1, true},     // queen pins along the rank
-        {"4k3/8/8/8/8/8/8/b2RK3 w - - 0 1", D1, false},    // a bishop does not move along ranks
-        {"4k3/8/8/8/8/8/8/R2RK3 w - - 0 1", D1, false},    // own men never pin
-        {"4k3/8/8/8/8/8/8/r1NRK3 w - - 0 1", D1, false},   // two men between: neither is pinned
+        {"4k3/4r3/8/8/4N3/8/8/4K3 w - - 0 1", E4, true}, // rook pins along the file
+        {"4k3/8/8/8/1b6/8/3B4/4K3 w - - 0 1", D2, true}, // bishop pins along the diagonal
+        {"4k3/8/8/8/8/8/8/q2RK3 w - - 0 1", D1, true},   // queen pins along the rank
+        {"4k3/8/8/8/8/8/8/b2RK3 w - - 0 1", D1, false},  // a bishop does not move along ranks
+        {"4k3/8/8/8/8/8/8/R2RK3 w - - 0 1", D1, false},  // own men never pin
+        {"4k3/8/8/8/8/8/8/r1NRK3 w - - 0 1", D1, false}, // two men between: neither is pinned
         {"4k3/8/8/8/8/8/8/r1NRK3 w - - 0 1", C1, false},
-        {"4k3/8/8/8/8/5n2/8/3RK3 w - - 0 1", D1, false},   // nothing behind the man
+        {"4k3/8/8/8/8/5n2/8/3RK3 w - - 0 1", D1, false}, // nothing behind the man
         {"4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", E4, false},
-        {"3k4/3p4/8/8/8/8/8/3QK3 b - - 0 1", D7, true},    // the same for Black
+        {"3k4/3p4/8/8/8/8/8/3QK3 b - - 0 1", D7, true}, // the same for Black
     };
     for (const row& r : rows) {
         fen_board(r.fen, board);
@@ -145,28 +145,29 @@ TEST_F(AttackTest, ExchangeEvaluation) {
         const char* move;
         int value;
     } rows[] = {
-        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", 100 - 1000},    // pawn defends pawn
-        {"4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1", "d1d5", 325},             // undefended knight
-        {"4k3/8/8/1q1r4/4P3/8/8/4K3 w - - 0 1", "e4d5", 400},          // queen takes back
-        {"r3k3/8/8/n7/8/8/R7/R3K3 w - - 0 1", "a2a5", 325},            // a1 rook behind a2
-        {"4k3/8/8/8/8/1n6/3p4/4K3 w - - 0 1", "e1d2", 100 - 10000},    // king takes defended man
-        {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", 100},              // king takes a free man
-        {"4k3/8/2p5/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 0},            // even trade
-        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", 0},                 // quiet, safe
-        {"4k3/8/8/1p6/8/8/8/R3K3 w - - 0 1", "a1a4", -500},            // quiet onto a pawn's square
-        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 900 - 1000},     // promotion retaken
-        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 900},             // promotion kept
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", 100 - 1000}, // pawn defends pawn
+        {"4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1", "d1d5", 325},          // undefended knight
+        {"4k3/8/8/1q1r4/4P3/8/8/4K3 w - - 0 1", "e4d5", 400},       // queen takes back
+        {"r3k3/8/8/n7/8/8/R7/R3K3 w - - 0 1", "a2a5", 325},         // a1 rook behind a2
+        {"4k3/8/8/8/8/1n6/3p4/4K3 w - - 0 1", "e1d2", 100 - 10000}, // king takes defended man
+        {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", 100},           // king takes a free man
+        {"4k3/8/2p5/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 0},         // even trade
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a5", 0},              // quiet, safe
+        {"4k3/8/8/1p6/8/8/8/R3K3 w - - 0 1", "a1a4", -500},         // quiet onto a pawn's square
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 900 - 1000},  // promotion retaken
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 900},          // promotion kept
         // The recapture a7xb8 is worth a queen and gains the promotion for White...
         {"1N2k3/P7/8/8/8/8/7K/1r6 b - - 0 1", "b1b8", 325 - 500 - 900},
         // ... unless the black king takes the new queen back.
         {"1Nk5/P7/8/8/8/8/7K/1r6 b - - 0 1", "b1b8", 325 - (1400 - 1000)},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},            // en passant, free
-        {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0},            // en passant, retaken
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100}, // en passant, free
+        {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 0}, // en passant, retaken
         // The rook behind the captured pawn attacks d6 once the pawn has gone.
         {"4k3/8/8/3pP3/8/8/8/3rK3 w - d6 0 1", "e5d6", 0},
     };
     for (const row& r : rows) {
         fen_board(r.fen, board);
-        EXPECT_EQ(exchange_eval(text_move(board, r.move), board), r.value) << r.fen << " " << r.move;
+        EXPECT_EQ(exchange_eval(text_move(board, r.move), board), r.value)
+            << r.fen << " " << r.move;
     }
 }

@@ -38,11 +38,15 @@ TEST_F(BitboardTest, SliderAttacksAgreeWithAWalkOnEveryOccupancy) {
     };
     for (int n = 0; n < 4000; n++) {
         // Sparse, dense and empty boards alike.
-        bits_t occupied = n % 3 == 0 ? next() : n % 3 == 1 ? next() & next() & next() : next() | next();
+        bits_t occupied = n % 3 == 0   ? next()
+                          : n % 3 == 1 ? next() & next() & next()
+                                       : next() | next();
         if (n == 0) occupied = 0;
         for (int index = 0; index < PLAYING_SQUARES; index++) {
-            ASSERT_EQ(bishop_attacks(index, occupied), walk(index, occupied, bishop_steps)) << index << " " << occupied;
-            ASSERT_EQ(rook_attacks(index, occupied), walk(index, occupied, rook_steps)) << index << " " << occupied;
+            ASSERT_EQ(bishop_attacks(index, occupied), walk(index, occupied, bishop_steps))
+                << index << " " << occupied;
+            ASSERT_EQ(rook_attacks(index, occupied), walk(index, occupied, rook_steps))
+                << index << " " << occupied;
         }
     }
 }
@@ -52,7 +56,9 @@ TEST_F(BitboardTest, KindIndexesAndBoardSetsFollowEveryMove) {
     const int kinds[] = {KIND_PAWN, KIND_KNIGHT, KIND_BISHOP, KIND_ROOK, KIND_QUEEN, KIND_KING};
     for (int i = 0; i < 6; i++) {
         EXPECT_EQ(kind_index[codes[i]], kinds[i]);
-        EXPECT_EQ(kind_index[codes[i] ^ (WHITE_FLAG | BLACK_FLAG) ^ (is_pawn(codes[i]) ? PAWN_FLAGS : 0)], kinds[i] + 1);
+        EXPECT_EQ(
+            kind_index[codes[i] ^ (WHITE_FLAG | BLACK_FLAG) ^ (is_pawn(codes[i]) ? PAWN_FLAGS : 0)],
+            kinds[i] + 1);
     }
     // Castling both ways, en passant, promotions with and without capture.
     board_rec board;
@@ -68,10 +74,12 @@ TEST_F(BitboardTest, KindIndexesAndBoardSetsFollowEveryMove) {
         bitboard_compute(board, occupied, kind_sets);
         EXPECT_EQ(board.occupied[WHITE], occupied[WHITE]) << i;
         EXPECT_EQ(board.occupied[BLACK], occupied[BLACK]) << i;
-        for (int k = 0; k < KIND_COUNT; k++) EXPECT_EQ(board.kind_bits[k], kind_sets[k]) << i << " " << k;
+        for (int k = 0; k < KIND_COUNT; k++)
+            EXPECT_EQ(board.kind_bits[k], kind_sets[k]) << i << " " << k;
         unmake_move(board, list.move[i], undo);
         EXPECT_EQ(board.occupied[WHITE], before.occupied[WHITE]) << i;
         EXPECT_EQ(board.occupied[BLACK], before.occupied[BLACK]) << i;
-        for (int k = 0; k < KIND_COUNT; k++) EXPECT_EQ(board.kind_bits[k], before.kind_bits[k]) << i;
+        for (int k = 0; k < KIND_COUNT; k++)
+            EXPECT_EQ(board.kind_bits[k], before.kind_bits[k]) << i;
     }
 }

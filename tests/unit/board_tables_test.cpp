@@ -50,10 +50,10 @@ TEST_F(BoardTables, PieceCodeTables) {
     struct row {
         int code, kind, type, value;
     };
-    const row rows[] = {{W_PAWN, 0, 0, 100},     {B_PAWN, 1, 0, 100},    {W_KNIGHT, 2, 1, 325},
-                        {B_KNIGHT, 3, 1, 325},   {W_BISHOP, 4, 2, 325},  {B_BISHOP, 5, 2, 325},
-                        {W_ROOK, 6, 3, 500},     {B_ROOK, 7, 3, 500},    {W_QUEEN, 8, 4, 1000},
-                        {B_QUEEN, 9, 4, 1000},   {W_KING, 10, 5, 10000}, {B_KING, 11, 5, 10000}};
+    const row rows[] = {{W_PAWN, 0, 0, 100},   {B_PAWN, 1, 0, 100},    {W_KNIGHT, 2, 1, 325},
+                        {B_KNIGHT, 3, 1, 325}, {W_BISHOP, 4, 2, 325},  {B_BISHOP, 5, 2, 325},
+                        {W_ROOK, 6, 3, 500},   {B_ROOK, 7, 3, 500},    {W_QUEEN, 8, 4, 1000},
+                        {B_QUEEN, 9, 4, 1000}, {W_KING, 10, 5, 10000}, {B_KING, 11, 5, 10000}};
     for (const row& r : rows) {
         EXPECT_EQ(kind_index[r.code], r.kind) << r.code;
         EXPECT_EQ(type_index[r.code], r.type) << r.code;

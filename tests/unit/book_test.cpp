@@ -31,8 +31,8 @@ struct BookTest : ::testing::Test {
 
     void SetUp() override {
         options_reset();
-        path = temp_path(std::string("book-") + testing::UnitTest::GetInstance()->current_test_info()->name() +
-                         ".bin");
+        path = temp_path(std::string("book-") +
+                         testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin");
         book_setup();
     }
     void TearDown() override {
@@ -105,10 +105,11 @@ TEST_F(BookTest, MovesThatNeverMatch) {
     uint64_t start = key_of(startpos_fen);
     uint64_t castle = key_of(castling_fen);
     write_book({
-        {start, book_move("e2e4"), 0},                              // weight 0: never chosen
+        {start, book_move("e2e4"), 0}, // weight 0: never chosen
         {start, book_move("d2d4"), 0},
-        {castle, static_cast<uint16_t>(book_move("e1h1")), 5},     // king takes rook: no match
-        {key_of(after_e4_fen), static_cast<uint16_t>(book_move("e7e5") | 0x4000), 5}, // upper bits set
+        {castle, static_cast<uint16_t>(book_move("e1h1")), 5}, // king takes rook: no match
+        {key_of(after_e4_fen), static_cast<uint16_t>(book_move("e7e5") | 0x4000),
+         5}, // upper bits set
     });
     open_book();
     board_from_fen(board, startpos_fen);

@@ -37,24 +37,24 @@ TEST_F(Classify, GivesCheck) {
         const char* move;
         bool check;
     } cases[] = {
-        {"4k3/8/8/8/3p4/4P3/8/K3R3 w - - 0 1", "e3e4", false},  // stays on the rook's line
-        {"4k3/8/8/8/3p4/4P3/8/K3R3 w - - 0 1", "e3d4", true},   // uncovers the rook
+        {"4k3/8/8/8/3p4/4P3/8/K3R3 w - - 0 1", "e3e4", false}, // stays on the rook's line
+        {"4k3/8/8/8/3p4/4P3/8/K3R3 w - - 0 1", "e3d4", true},  // uncovers the rook
         {"4k3/8/8/8/8/8/8/K6R w - - 0 1", "h1e1", true},       // direct, along the file
-        {"4k3/8/8/8/8/8/8/K2R4 w - - 0 1", "d1d8", true},       // direct, along the rank
+        {"4k3/8/8/8/8/8/8/K2R4 w - - 0 1", "d1d8", true},      // direct, along the rank
         {"4k3/8/8/8/8/8/8/K2R4 w - - 0 1", "d1d7", false},
         {"4k3/8/8/8/8/8/4P3/K2R4 w - - 0 1", "e2e3", false},
         {"4k3/8/8/8/8/8/3P4/K7 w - - 0 1", "d2d4", false},
         {"4k3/8/8/8/8/8/8/KN6 w - - 0 1", "b1d2", false},
-        {"4k3/8/3P4/8/8/8/8/K7 w - - 0 1", "d6d7", true},       // pawn check
+        {"4k3/8/3P4/8/8/8/8/K7 w - - 0 1", "d6d7", true}, // pawn check
         {"4k3/8/8/8/8/8/8/K1N5 w - - 0 1", "c1d3", false},
         {"4k3/8/8/8/8/8/8/K5N1 w - - 0 1", "g1f3", false},
         {"4k3/8/8/6N1/8/8/8/K7 w - - 0 1", "g5f7", false},
-        {"4k3/8/8/5N2/8/8/8/K7 w - - 0 1", "f5d6", true},        // knight check
-        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},       // the castled rook checks
+        {"4k3/8/8/5N2/8/8/8/K7 w - - 0 1", "f5d6", true}, // knight check
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true}, // the castled rook checks
         {"4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", false},
-        {"4k3/1P6/8/8/8/8/8/K7 w - - 0 1", "b7b8q", true},      // promotion checks along the rank
+        {"4k3/1P6/8/8/8/8/8/K7 w - - 0 1", "b7b8q", true}, // promotion checks along the rank
         {"4k3/1P6/8/8/8/8/8/K7 w - - 0 1", "b7b8n", false},
-        {"8/8/8/R2pP2k/8/8/8/K7 w - d6 0 1", "e5d6", true},     // en passant opens the rank
+        {"8/8/8/R2pP2k/8/8/8/K7 w - d6 0 1", "e5d6", true}, // en passant opens the rank
     };
     for (const auto& c : cases) {
         set(c.fen);
@@ -69,11 +69,11 @@ TEST_F(Classify, PassedPawnPushes) {
         bool passed;
     } cases[] = {
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", true},
-        {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},   // enemy pawn ahead on the file
-        {"4k3/5p2/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false},   // enemy pawn ahead on the next file
-        {"4k3/8/8/8/8/5p2/4P3/4K3 w - - 0 1", "e2e4", true},    // enemy pawn behind
-        {"4k3/8/8/8/4P3/8/4P3/4K3 w - - 0 1", "e2e3", false},   // own pawn ahead
-        {"4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", "a1a5", false},    // not a pawn
+        {"4k3/4p3/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false}, // enemy pawn ahead on the file
+        {"4k3/5p2/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", false}, // enemy pawn ahead on the next file
+        {"4k3/8/8/8/8/5p2/4P3/4K3 w - - 0 1", "e2e4", true},  // enemy pawn behind
+        {"4k3/8/8/8/4P3/8/4P3/4K3 w - - 0 1", "e2e3", false}, // own pawn ahead
+        {"4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", "a1a5", false},  // not a pawn
         {"4k3/8/8/8/8/8/3p4/7K b - - 0 1", "d2d1q", true},
     };
     for (const auto& c : cases) {
@@ -89,7 +89,8 @@ TEST_F(Classify, OrderingValues) {
 
     set("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(capture_order_score(move("a7a8q"), board), 4000 - 1);
-    EXPECT_LT(capture_order_score(move("a7a8n"), board), QUIET_ORDER_OFFSET) << "below every quiet move";
+    EXPECT_LT(capture_order_score(move("a7a8n"), board), QUIET_ORDER_OFFSET)
+        << "below every quiet move";
     set("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(capture_order_score(move("a7b8q"), board), 6 * 3 + 5 + 4000);
 
@@ -105,7 +106,8 @@ TEST_F(Classify, OrderingValues) {
     histories[0].score[history_index(board, other)] = 100;
     move_list list;
     list.size = 0;
-    for (int m : {other, killer, table, move("d1d5")}) list.move[list.size++] = static_cast<uint16_t>(m);
+    for (int m : {other, killer, table, move("d1d5")})
+        list.move[list.size++] = static_cast<uint16_t>(m);
     score_move_list(list, board, 3, table, 0);
     EXPECT_EQ(list.value[0], 100 - 24000);
     EXPECT_EQ(list.value[1], FIRST_KILLER_ORDER);
@@ -118,7 +120,7 @@ TEST_F(Classify, ExtensionRules) {
         const char* fen;
         const char* move;
         bool single_reply, in_pv, capture_extended;
-        int depth;         // the child's depth from 5
+        int depth; // the child's depth from 5
         bool child_flag;
     } cases[] = {
         // A check that loses the rook: extended in a PV node only.
@@ -143,7 +145,8 @@ TEST_F(Classify, ExtensionRules) {
     for (const auto& c : cases) {
         set(c.fen);
         bool flag = !c.child_flag;
-        int d = extended_depth(5, move(c.move), board, c.single_reply, c.in_pv, c.capture_extended, &flag);
+        int d = extended_depth(5, move(c.move), board, c.single_reply, c.in_pv, c.capture_extended,
+                               &flag);
         EXPECT_EQ(d, c.depth) << c.fen << " " << c.move << " pv " << c.in_pv;
         EXPECT_EQ(flag, c.child_flag) << c.fen << " " << c.move;
     }

@@ -399,7 +399,8 @@ TEST_F(EvaluateTest, CachedEvaluationAnswersAsEvaluateDoes) {
             struct window {
                 int alpha, beta;
             };
-            const window wide = {-WIDE, WIDE}, below = {-WIDE, lazy - margin}, above = {lazy + margin, WIDE},
+            const window wide = {-WIDE, WIDE}, below = {-WIDE, lazy - margin},
+                         above = {lazy + margin, WIDE},
                          near = {lazy - margin + 1, lazy + margin - 1};
             std::vector<window> order = {below, wide, above, near, below};
             if (!lazy_first) order = {wide, below, near, above};

@@ -57,13 +57,12 @@ TEST_F(FenTest, ListsOfAnUnevenPosition) {
     EXPECT_EQ(board.pawn_file_bits[BLACK][square_file(B5)], (1 << 3) | (1 << 2));
     EXPECT_EQ(board.pawn_file_bits[WHITE][square_file(C7)], 1 << 6);
     EXPECT_EQ(board.material[BLACK], 500 + 325 + 200);
-    EXPECT_EQ(board.pst_opening, pst_value(W_KING, G2, PHASE_OPENING) + pst_value(W_QUEEN, E5, 0) +
-                                     pst_value(W_ROOK, A1, 0) + pst_value(W_ROOK, H1, 0) +
-                                     pst_value(W_BISHOP, B2, 0) + pst_value(W_KNIGHT, E3, 0) +
-                                     pst_value(W_PAWN, C7, 0) + pst_value(W_PAWN, B3, 0) +
-                                     pst_value(B_KING, E8, 0) + pst_value(B_ROOK, B8, 0) +
-                                     pst_value(B_KNIGHT, H8, 0) + pst_value(B_PAWN, B5, 0) +
-                                     pst_value(B_PAWN, B6, 0));
+    EXPECT_EQ(board.pst_opening,
+              pst_value(W_KING, G2, PHASE_OPENING) + pst_value(W_QUEEN, E5, 0) +
+                  pst_value(W_ROOK, A1, 0) + pst_value(W_ROOK, H1, 0) + pst_value(W_BISHOP, B2, 0) +
+                  pst_value(W_KNIGHT, E3, 0) + pst_value(W_PAWN, C7, 0) + pst_value(W_PAWN, B3, 0) +
+                  pst_value(B_KING, E8, 0) + pst_value(B_ROOK, B8, 0) + pst_value(B_KNIGHT, H8, 0) +
+                  pst_value(B_PAWN, B5, 0) + pst_value(B_PAWN, B6, 0));
     EXPECT_TRUE(board_is_ok(board));
 }
 
@@ -78,12 +77,12 @@ TEST_F(FenTest, ImpossibleCastlingAndEnPassantAreDroppedSilently) {
         {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 4 | 8, 0},    // king off e1
         {"1r2k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 1 | 2 | 4, 0},
         {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 1 | 8, 0},
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 0, 0},           // no black pawn beside e4
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", 0, 0}, // no black pawn beside e4
         {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", 0, E3},
         {"4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1", 0, E3},
-        {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1", 0, 0},           // no pawn passed e3
-        {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3 0 1", 0, 0},        // e3 occupied
-        {"4k3/8/8/8/3pB3/8/8/4K3 b - e3 0 1", 0, 0},          // a bishop, not a pawn
+        {"4k3/8/8/8/3p4/8/8/4K3 b - e3 0 1", 0, 0},    // no pawn passed e3
+        {"4k3/8/8/8/3pP3/4N3/8/4K3 b - e3 0 1", 0, 0}, // e3 occupied
+        {"4k3/8/8/8/3pB3/8/8/4K3 b - e3 0 1", 0, 0},   // a bishop, not a pawn
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", 0, D6},
     };
     for (const row& r : rows) {
@@ -106,10 +105,10 @@ TEST_F(FenTest, ClockAndKeyHistory) {
         int clock;
     } rows[] = {
         {"4k3/8/8/8/8/8/8/4K3 w - - 12 40", 12},
-        {"4k3/8/8/8/8/8/8/4K3 w - -", 0},          // four fields: no clock
-        {"4k3/8/8/8/8/8/8/4K3 w - - x", 0},        // not a digit: no clock
-        {"4k3/8/8/8/8/8/8/4K3 w - - 7x 3", 7},     // digits up to the first non-digit
-        {"4k3/8/8/8/8/8/8/4K3 w - -  12", 0},      // two blanks: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0},      // four fields: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - - x", 0},    // not a digit: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7x 3", 7}, // digits up to the first non-digit
+        {"4k3/8/8/8/8/8/8/4K3 w - -  12", 0},  // two blanks: no clock
         {"4k3/8/8/8/8/8/8/4K3 w - - 999999999999999", FEN_CLOCK_LIMIT}, // capped, never overflows
         {"4k3/8/8/8/8/8/8/4K3 w - - 1000", 1000},
         {"4k3/8/8/8/8/8/8/4K3 w - - 1001", FEN_CLOCK_LIMIT},
@@ -134,7 +133,8 @@ TEST_F(FenTest, TrimmingKeepsTheReachableHistory) {
     board_trim_history(board);
     ASSERT_EQ(board.history_size, HISTORY_KEEP);
     for (int k = 1; k <= HISTORY_KEEP; k++)
-        EXPECT_EQ(board.key_history[HISTORY_KEEP - k], static_cast<uint64_t>(HISTORY_TRIM_AT - k + 1));
+        EXPECT_EQ(board.key_history[HISTORY_KEEP - k],
+                  static_cast<uint64_t>(HISTORY_TRIM_AT - k + 1));
 }
 
 TEST_F(FenTest, RefreshFollowsARebuiltTable) {

@@ -16,7 +16,9 @@ go_request tokens(std::string line) { return parse_go_tokens(line.data()); }
 class GoLimits : public ::testing::Test {
   protected:
     void SetUp() override { options_reset(); }
-    void limits(const std::string& line, int turn = WHITE) { set_search_limits(tokens(line), turn); }
+    void limits(const std::string& line, int turn = WHITE) {
+        set_search_limits(tokens(line), turn);
+    }
 };
 
 } // namespace
@@ -79,7 +81,8 @@ TEST(GoTokens, SearchmovesAndNodes) {
 
 TEST(GoTokensDeathTest, KeywordWithoutValueIsFatal) {
     for (const char* line : {"go depth", "go wtime 100 btime", "go nodes", "go movetime  "}) {
-        EXPECT_EXIT(tokens(line), ::testing::ExitedWithCode(1), "^parse_go\\(\\): missing argument\n$")
+        EXPECT_EXIT(tokens(line), ::testing::ExitedWithCode(1),
+                    "^parse_go\\(\\): missing argument\n$")
             << line;
     }
 }
@@ -154,10 +157,14 @@ TEST_F(GoLimits, DepthAndMateCaps) {
         bool capped;
         int cap;
     } rows[] = {
-        {"go depth 6", "0", true, 6},   {"go depth 0", "0", true, 0},
-        {"go mate 3", "0", true, 5},    {"go mate 3 depth 2", "0", true, 2},
-        {"go mate 0", "0", true, -1},   {"go infinite", "0", false, 0},
-        {"go nodes 1000", "0", false, 0}, {"go depth 9", "4", true, 4},
+        {"go depth 6", "0", true, 6},
+        {"go depth 0", "0", true, 0},
+        {"go mate 3", "0", true, 5},
+        {"go mate 3 depth 2", "0", true, 2},
+        {"go mate 0", "0", true, -1},
+        {"go infinite", "0", false, 0},
+        {"go nodes 1000", "0", false, 0},
+        {"go depth 9", "4", true, 4},
         {"go wtime 5000", "7", true, 7},
         // beyond the last iteration: no overflow, as good as no cap
         {"go mate 2147483647", "0", true, 2 * MAX_DEPTH - 1},

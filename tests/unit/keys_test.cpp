@@ -24,7 +24,8 @@ TEST_F(KeysTest, TableMatchesThePublishedValues) {
     EXPECT_EQ(random_key[772], 0x70CC73D90BC26E24ULL);
     EXPECT_EQ(random_key[780], 0xF8D626AAAF278509ULL);
     EXPECT_EQ(castle_key[0], 0u);
-    EXPECT_EQ(castle_key[15], random_key[768] ^ random_key[769] ^ random_key[770] ^ random_key[771]);
+    EXPECT_EQ(castle_key[15],
+              random_key[768] ^ random_key[769] ^ random_key[770] ^ random_key[771]);
     EXPECT_EQ(castle_key[CASTLE_BLACK_SHORT], random_key[770]);
 }
 
@@ -58,7 +59,8 @@ TEST_F(KeysTest, SideCastlingAndEnPassantParts) {
 TEST_F(KeysTest, PawnAndMaterialKeysCoverOnlyTheirPart) {
     static board_rec a, b;
     fen_board("4k3/pp6/8/8/8/8/6PP/RN2K3 w Q - 0 1", a);
-    fen_board("1n2k3/pp6/8/8/8/8/6PP/R3K3 b - - 7 9", b); // same pawns, knight moved to the other side
+    fen_board("1n2k3/pp6/8/8/8/8/6PP/R3K3 b - - 7 9",
+              b); // same pawns, knight moved to the other side
     EXPECT_EQ(a.pawn_key, b.pawn_key);
     EXPECT_NE(a.material_key, b.material_key);
     fen_board("4k3/pp6/8/8/8/8/6PP/1N2KR2 b - - 0 1", b); // same men, other squares

@@ -46,11 +46,15 @@ void expect_fields_from_scratch(const board_rec& board, const std::string& where
         EXPECT_EQ(board.piece_count[c], scratch.piece_count[c]) << where;
         EXPECT_EQ(board.pawn_count[c], scratch.pawn_count[c]) << where;
         EXPECT_EQ(board.piece_list[c][0], scratch.piece_list[c][0]) << where;
-        EXPECT_EQ(sorted(list_of(board.piece_list[c])), sorted(list_of(scratch.piece_list[c]))) << where;
-        EXPECT_EQ(sorted(list_of(board.pawn_list[c])), sorted(list_of(scratch.pawn_list[c]))) << where;
-        for (int f = 0; f < 16; f++) EXPECT_EQ(board.pawn_file_bits[c][f], scratch.pawn_file_bits[c][f]) << where;
+        EXPECT_EQ(sorted(list_of(board.piece_list[c])), sorted(list_of(scratch.piece_list[c])))
+            << where;
+        EXPECT_EQ(sorted(list_of(board.pawn_list[c])), sorted(list_of(scratch.pawn_list[c])))
+            << where;
+        for (int f = 0; f < 16; f++)
+            EXPECT_EQ(board.pawn_file_bits[c][f], scratch.pawn_file_bits[c][f]) << where;
     }
-    for (int k = 0; k < KIND_COUNT; k++) EXPECT_EQ(board.kind_count[k], scratch.kind_count[k]) << where;
+    for (int k = 0; k < KIND_COUNT; k++)
+        EXPECT_EQ(board.kind_count[k], scratch.kind_count[k]) << where;
     EXPECT_EQ(board.piece_total, scratch.piece_total) << where;
     EXPECT_EQ(board.pst_opening, scratch.pst_opening) << where;
     EXPECT_EQ(board.pst_endgame, scratch.pst_endgame) << where;
@@ -75,10 +79,14 @@ TEST_F(MoveTest, EncodingAndText) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", MOVE_NORMAL},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", MOVE_EN_PASSANT},
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5e6", MOVE_NORMAL},
-        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", MOVE_PROMOTION | (PROMOTE_QUEEN << PROMOTE_SHIFT)},
-        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8n", MOVE_PROMOTION | (PROMOTE_KNIGHT << PROMOTE_SHIFT)},
-        {"4k3/8/8/8/8/8/6p1/4K3 b - - 0 1", "g2g1r", MOVE_PROMOTION | (PROMOTE_ROOK << PROMOTE_SHIFT)},
-        {"4k3/8/8/8/8/8/6p1/4K3 b - - 0 1", "g2g1b", MOVE_PROMOTION | (PROMOTE_BISHOP << PROMOTE_SHIFT)},
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q",
+         MOVE_PROMOTION | (PROMOTE_QUEEN << PROMOTE_SHIFT)},
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8n",
+         MOVE_PROMOTION | (PROMOTE_KNIGHT << PROMOTE_SHIFT)},
+        {"4k3/8/8/8/8/8/6p1/4K3 b - - 0 1", "g2g1r",
+         MOVE_PROMOTION | (PROMOTE_ROOK << PROMOTE_SHIFT)},
+        {"4k3/8/8/8/8/8/6p1/4K3 b - - 0 1", "g2g1b",
+         MOVE_PROMOTION | (PROMOTE_BISHOP << PROMOTE_SHIFT)},
     };
     for (const row& r : rows) {
         fen_board(r.fen, board);
@@ -102,8 +110,8 @@ TEST_F(MoveTest, EncodingAndText) {
 TEST_F(MoveTest, TextThatDoesNotParse) {
     static board_rec board;
     fen_board("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", board);
-    for (const char* text : {"b7b8Q", "B7B8", "b7b8x", "b7b", "", "i7i8", "b0b8", "b7b9", "b7b8qq",
-                             "b7-b8", "b7b8q5"})
+    for (const char* text :
+         {"b7b8Q", "B7B8", "b7b8x", "b7b", "", "i7i8", "b0b8", "b7b9", "b7b8qq", "b7-b8", "b7b8q5"})
         EXPECT_EQ(move_from_text(board, text, nullptr), MOVE_NONE) << text;
     int length = 0;
     EXPECT_NE(move_from_text(board, "b7b8q e1e2", &length), MOVE_NONE);
@@ -151,7 +159,8 @@ TEST_F(MoveTest, MakeSetsEveryField) {
     EXPECT_EQ(board.square[F1], W_ROOK);
     EXPECT_EQ(board.square[H1], EMPTY);
     EXPECT_EQ(board.square[G1], W_KING);
-    EXPECT_EQ(list_of(board.piece_list[WHITE]), (std::vector<int>{G1, A1, F1})); // the rook keeps its place
+    EXPECT_EQ(list_of(board.piece_list[WHITE]),
+              (std::vector<int>{G1, A1, F1})); // the rook keeps its place
     EXPECT_EQ(board.castle_flags, CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG);
     make_move(board, text_move(board, "e8c8"), undo);
     EXPECT_EQ(list_of(board.piece_list[BLACK]), (std::vector<int>{C8, D8, H8}));

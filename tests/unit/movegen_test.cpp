@@ -48,8 +48,7 @@ bool gives_check(board_rec& board, int move) {
 }
 
 // Positions along seeded random games from every start position.
-template <typename visit>
-void for_random_positions(int games, int plies, visit&& f) {
+template <typename visit> void for_random_positions(int games, int plies, visit&& f) {
     static board_rec board;
     for (size_t start = 0; start < game_starts().size(); start++)
         for (int game = 0; game < games; game++) {
@@ -69,9 +68,10 @@ void for_random_positions(int games, int plies, visit&& f) {
 } // namespace
 
 TEST_F(MovegenTest, StartPositionOrder) {
-    EXPECT_EQ(generated(generate_all, START_FEN),
-              (texts{"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4",
-                     "d2d3", "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"}));
+    EXPECT_EQ(
+        generated(generate_all, START_FEN),
+        (texts{"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4",
+               "d2d3", "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"}));
 }
 
 TEST_F(MovegenTest, GeneratorOrders) {
@@ -91,7 +91,8 @@ TEST_F(MovegenTest, GeneratorOrders) {
                      "a1a5", "a1a6", "a1a7", "a1a8", "g1e2", "g1f3", "g1h3", "d4d5"}));
     EXPECT_EQ(generated(generate_ep_captures, "4k3/8/8/3PpP2/8/8/8/4K3 w - e6 0 1"),
               (texts{"f5e6", "d5e6"}));
-    EXPECT_EQ(generated(generate_castles, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"), (texts{"e8g8", "e8c8"}));
+    EXPECT_EQ(generated(generate_castles, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"),
+              (texts{"e8g8", "e8c8"}));
 }
 
 TEST_F(MovegenTest, Castling) {
@@ -101,14 +102,14 @@ TEST_F(MovegenTest, Castling) {
         texts castles;
     } rows[] = {
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1", "e1c1"}},
-        {"4k3/8/8/8/8/3b4/8/4K2R w K - 0 1", {}},              // f1 attacked by the bishop
-        {"4k3/8/8/8/8/8/4p3/R3K2R w KQ - 0 1", {}},            // a pawn attacks f1 and d1
-        {"1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1", {"e1c1"}},        // b1 attacked does not matter
-        {"4k3/8/8/8/8/8/8/RN2K1NR w KQ - 0 1", {}},            // men in the way
-        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", {}},               // no rights
+        {"4k3/8/8/8/8/3b4/8/4K2R w K - 0 1", {}},       // f1 attacked by the bishop
+        {"4k3/8/8/8/8/8/4p3/R3K2R w KQ - 0 1", {}},     // a pawn attacks f1 and d1
+        {"1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1", {"e1c1"}}, // b1 attacked does not matter
+        {"4k3/8/8/8/8/8/8/RN2K1NR w KQ - 0 1", {}},     // men in the way
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", {}},        // no rights
         {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", {"e8g8", "e8c8"}},
-        {"r3k2r/8/4N3/8/8/8/8/4K3 b kq - 0 1", {}},            // the knight hits d8 and f8
-        {"r3k2r/8/6N1/8/8/8/8/4K3 b kq - 0 1", {"e8c8"}},      // the knight hits f8
+        {"r3k2r/8/4N3/8/8/8/8/4K3 b kq - 0 1", {}},       // the knight hits d8 and f8
+        {"r3k2r/8/6N1/8/8/8/8/4K3 b kq - 0 1", {"e8c8"}}, // the knight hits f8
     };
     for (const row& r : rows) EXPECT_EQ(generated(generate_castles, r.fen), r.castles) << r.fen;
 
@@ -138,8 +139,7 @@ TEST_F(MovegenTest, Evasions) {
         {"4k3/8/8/3pP3/4K3/8/8/8 w - d6 0 1",
          {"e4d3", "e4e3", "e4f3", "e4d4", "e4f4", "e4f5", "e4d5", "e5d6"}},
         // Taking the checking pawn en passant would open the bishop's diagonal through c5.
-        {"4k3/4b3/8/1Pp5/1K6/8/8/8 w - c6 0 1",
-         {"b4a3", "b4b3", "b4c3", "b4a4", "b4c4", "b4a5"}},
+        {"4k3/4b3/8/1Pp5/1K6/8/8/8 w - c6 0 1", {"b4a3", "b4b3", "b4c3", "b4a4", "b4c4", "b4a5"}},
         // Blocks by a double push, a single push and a knight; the pinned knight on c6 may not.
         {"4k3/3b4/2N5/8/K6r/4P3/1P3N2/8 w - - 0 1",
          {"a4a3", "a4b3", "a4a5", "a4b5", "b2b4", "e3e4", "f2e4", "f2g4"}},
@@ -155,8 +155,8 @@ TEST_F(MovegenTest, Evasions) {
 TEST_F(MovegenTest, PinnedMen) {
     static board_rec board;
     fen_board("4k3/4r3/8/8/4R3/8/8/4K3 w - - 0 1", board);
-    EXPECT_TRUE(keeps_king_safe(board, text_move(board, "e4e7")));  // takes the pinner
-    EXPECT_TRUE(keeps_king_safe(board, text_move(board, "e4e5")));  // along the line
+    EXPECT_TRUE(keeps_king_safe(board, text_move(board, "e4e7"))); // takes the pinner
+    EXPECT_TRUE(keeps_king_safe(board, text_move(board, "e4e5"))); // along the line
     EXPECT_TRUE(keeps_king_safe(board, text_move(board, "e4e2")));
     EXPECT_FALSE(keeps_king_safe(board, text_move(board, "e4d4"))); // off the line
     // With a second man between, neither is pinned.
@@ -180,12 +180,12 @@ TEST_F(MovegenTest, StoredMoves) {
         const char* move;
         bool hash, killer;
     } rows[] = {
-        {"e4e5", true, true},     {"e4d5", true, false},  // a capture is no killer
-        {"e1g1", true, true},     {"e1c1", true, true},   // castling through the generator
-        {"b7b8q", true, false},   {"b7a8n", true, false}, // special kinds: hash moves only
-        {"a1a8", true, false},    {"a1a7", true, true},   {"e4e6", false, false},
-        {"e4f5", false, false},   {"d5d4", false, false}, // no man / not the side to move
-        {"e1e3", false, false},   {"h1h8", true, false},
+        {"e4e5", true, true},   {"e4d5", true, false},  // a capture is no killer
+        {"e1g1", true, true},   {"e1c1", true, true},   // castling through the generator
+        {"b7b8q", true, false}, {"b7a8n", true, false}, // special kinds: hash moves only
+        {"a1a8", true, false},  {"a1a7", true, true},   {"e4e6", false, false},
+        {"e4f5", false, false}, {"d5d4", false, false}, // no man / not the side to move
+        {"e1e3", false, false}, {"h1h8", true, false},
     };
     for (const row& r : rows) {
         int move = text_move(board, r.move);
@@ -195,8 +195,10 @@ TEST_F(MovegenTest, StoredMoves) {
     // A pawn onto the last rank needs the promotion kind; garbage values are refused.
     EXPECT_FALSE(move_is_pseudo_legal(board, make_move_value(B7, B8), STORED_HASH_MOVE));
     EXPECT_FALSE(move_is_pseudo_legal(board, make_move_value(E1, G1), STORED_HASH_MOVE));
-    EXPECT_FALSE(move_is_pseudo_legal(board, make_move_value(E4, E5, MOVE_EN_PASSANT), STORED_HASH_MOVE));
-    EXPECT_FALSE(move_is_pseudo_legal(board, make_move_value(E4, E5) | (3 << PROMOTE_SHIFT), STORED_HASH_MOVE));
+    EXPECT_FALSE(
+        move_is_pseudo_legal(board, make_move_value(E4, E5, MOVE_EN_PASSANT), STORED_HASH_MOVE));
+    EXPECT_FALSE(move_is_pseudo_legal(board, make_move_value(E4, E5) | (3 << PROMOTE_SHIFT),
+                                      STORED_HASH_MOVE));
     EXPECT_FALSE(move_is_pseudo_legal(board, MOVE_NONE, STORED_HASH_MOVE));
     EXPECT_FALSE(move_is_pseudo_legal(board, MOVE_NULL, STORED_HASH_MOVE));
 }
@@ -213,7 +215,8 @@ TEST_F(MovegenTest, StoredMovesAgainstTheLegalList) {
         std::set<int> moves = list_set(legal);
         for (int move = 0; move < 1 << 12; move++) {
             bool is_legal = moves.count(move) > 0;
-            ASSERT_EQ(move_is_pseudo_legal(board, move, STORED_HASH_MOVE), is_legal) << text_of(move);
+            ASSERT_EQ(move_is_pseudo_legal(board, move, STORED_HASH_MOVE), is_legal)
+                << text_of(move);
             bool quiet = is_legal && board.square[move_to(move)] == EMPTY;
             ASSERT_EQ(move_is_pseudo_legal(board, move, STORED_KILLER), quiet) << text_of(move);
         }
@@ -221,7 +224,8 @@ TEST_F(MovegenTest, StoredMovesAgainstTheLegalList) {
             int move = legal.move[i];
             if (move_kind(move) == MOVE_NORMAL) continue;
             EXPECT_TRUE(move_is_pseudo_legal(board, move, STORED_HASH_MOVE)) << text_of(move);
-            EXPECT_EQ(move_is_pseudo_legal(board, move, STORED_KILLER), move_kind(move) == MOVE_CASTLE);
+            EXPECT_EQ(move_is_pseudo_legal(board, move, STORED_KILLER),
+                      move_kind(move) == MOVE_CASTLE);
         }
     });
 }
@@ -267,7 +271,8 @@ TEST_F(MovegenTest, GeneratorsAgainstBruteForce) {
         ASSERT_EQ(list_set(part), all_set);
         for (int i = 0; i < part.size; i++) {
             int move = part.move[i];
-            bool tactical = board.square[move_to(move)] != EMPTY || move_kind(move) == MOVE_PROMOTION;
+            bool tactical =
+                board.square[move_to(move)] != EMPTY || move_kind(move) == MOVE_PROMOTION;
             if (move_kind(move) == MOVE_NORMAL || move_kind(move) == MOVE_PROMOTION) {
                 EXPECT_EQ(tactical, i < captures) << text_of(move);
             }
@@ -296,17 +301,17 @@ TEST_F(MovegenTest, GeneratorsAgainstBruteForce) {
 
 TEST_F(MovegenTest, QuietChecksOrder) {
     // Discovered checks (the bishop uncovers the rook: all its quiet moves) ...
-    EXPECT_EQ(generated([](move_list& l, const board_rec& b) {
-                  generate_quiet_checks(l, const_cast<board_rec&>(b));
-              },
-                        "4k3/8/8/8/8/8/3PB3/4RK1N w - - 0 1"),
-              (texts{"e2d1", "e2d3", "e2c4", "e2b5", "e2a6", "e2f3", "e2g4", "e2h5"}));
+    EXPECT_EQ(
+        generated([](move_list& l,
+                     const board_rec& b) { generate_quiet_checks(l, const_cast<board_rec&>(b)); },
+                  "4k3/8/8/8/8/8/3PB3/4RK1N w - - 0 1"),
+        (texts{"e2d1", "e2d3", "e2c4", "e2b5", "e2a6", "e2f3", "e2g4", "e2h5"}));
     // ... direct checks by pieces, then pawn pushes (higher file first).
-    EXPECT_EQ(generated([](move_list& l, const board_rec& b) {
-                  generate_quiet_checks(l, const_cast<board_rec&>(b));
-              },
-                        "8/8/8/3k4/8/2P1P3/8/1N2K2R w - - 0 1"),
-              (texts{"h1h5", "e3e4", "c3c4"}));
+    EXPECT_EQ(
+        generated([](move_list& l,
+                     const board_rec& b) { generate_quiet_checks(l, const_cast<board_rec&>(b)); },
+                  "8/8/8/3k4/8/2P1P3/8/1N2K2R w - - 0 1"),
+        (texts{"h1h5", "e3e4", "c3c4"}));
 }
 
 TEST_F(MovegenTest, Checkmate) {
@@ -316,10 +321,10 @@ TEST_F(MovegenTest, Checkmate) {
         bool mated;
     } rows[] = {
         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", true},
-        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},       // stalemate is no checkmate
-        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", true},     // back rank
-        {"R5k1/5pp1/8/8/8/8/8/6K1 b - - 0 1", false},    // h7 to run to
-        {"R5k1/5ppp/8/8/8/8/r7/6K1 b - - 0 1", false},   // the rook takes the checker
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false},     // stalemate is no checkmate
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", true},   // back rank
+        {"R5k1/5pp1/8/8/8/8/8/6K1 b - - 0 1", false},  // h7 to run to
+        {"R5k1/5ppp/8/8/8/8/r7/6K1 b - - 0 1", false}, // the rook takes the checker
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", false},
     };
     for (const row& r : rows) EXPECT_EQ(is_checkmated(fen_board(r.fen, board)), r.mated) << r.fen;
@@ -334,7 +339,7 @@ TEST_F(MovegenTest, RuleDraws) {
         {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 100 80", false}, // mated on the hundredth ply
         {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 101 80", true},
         {"6k1/5ppp/8/8/8/8/8/R5K1 b - - 100 80", true},
-        {"6k1/5ppp/8/8/8/8/8/R5K1 b - - 99 80", false},  // the set-up history never matches
+        {"6k1/5ppp/8/8/8/8/8/R5K1 b - - 99 80", false}, // the set-up history never matches
         {"6k1/5ppp/8/8/8/8/8/R5K1 b - - 0 1", false},
     };
     for (const row& r : rows) EXPECT_EQ(is_rule_draw(fen_board(r.fen, board)), r.draw) << r.fen;

@@ -41,10 +41,19 @@ TEST_F(OptionsTest, IntegerReadingLikeTheCConversionWithSaturation) {
         int value;
     };
     const row rows[] = {
-        {"16", 16},         {"  42", 42},      {"-7", -7},      {"+9", 9},
-        {"12abc", 12},      {"abc", 0},        {"", 0},         {"- 5", 0},
-        {"\t 3", 3},        {"2147483647", INT_MAX},            {"2147483648", INT_MAX},
-        {"99999999999999999999", INT_MAX},     {"-2147483648", INT_MIN},
+        {"16", 16},
+        {"  42", 42},
+        {"-7", -7},
+        {"+9", 9},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"\t 3", 3},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
         {"-99999999999999999999", INT_MIN},
     };
     for (const row& r : rows) {
@@ -69,10 +78,14 @@ TEST_F(OptionsTest, SpinOptionsReadWithinTheirAnnouncedRanges) {
             std::string text;
             int value;
         } cases[] = {
-            {"99999999999", high},       {"-99999999999", low},
-            {std::to_string(high + 1), high}, {std::to_string(low - 1), low},
-            {std::to_string(low), low},  {std::to_string(high), high},
-            {std::to_string(low + 1), low + 1}, {"abc", low > 0 ? low : 0},
+            {"99999999999", high},
+            {"-99999999999", low},
+            {std::to_string(high + 1), high},
+            {std::to_string(low - 1), low},
+            {std::to_string(low), low},
+            {std::to_string(high), high},
+            {std::to_string(low + 1), low + 1},
+            {"abc", low > 0 ? low : 0},
         };
         for (const auto& c : cases) {
             option_put(row.name, c.text.c_str());

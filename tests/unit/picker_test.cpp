@@ -45,7 +45,8 @@ std::vector<picked> run_picker(board_rec& board, int hash, int k1, int k2) {
 
 int stage_rank(int stage) {
     const int order[] = {STAGE_HASH, STAGE_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_LOSING};
-    return static_cast<int>(std::find(std::begin(order), std::end(order), stage) - std::begin(order));
+    return static_cast<int>(std::find(std::begin(order), std::end(order), stage) -
+                            std::begin(order));
 }
 
 } // namespace
@@ -67,7 +68,8 @@ TEST_F(MovePicker, EveryLegalMoveOnceHashFirstLosingCapturesLast) {
                 if (checkers.count == 0) {
                     positions++;
                     int hash = rng() % 4 == 0 ? 0 : legal.move[rng() % legal.size];
-                    if (rng() % 5 == 0 && other_moves.size > 0) hash = other_moves.move[rng() % other_moves.size];
+                    if (rng() % 5 == 0 && other_moves.size > 0)
+                        hash = other_moves.move[rng() % other_moves.size];
                     int k1 = other_moves.size > 0 ? other_moves.move[rng() % other_moves.size] : 0;
                     int k2 = legal.move[rng() % legal.size];
                     if (k2 == k1) k2 = 0;
@@ -123,7 +125,8 @@ TEST_F(MovePicker, HistoryValueOfQuietMoves) {
     picker_start(picker, board, 0, 0, 0, SEQ_NORMAL);
     int seen = 0;
     for (int m; (m = picker_next(picker, 0)) != 0; seen++)
-        EXPECT_EQ(picker_history_value(picker, 0), m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE) << m;
+        EXPECT_EQ(picker_history_value(picker, 0), m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE)
+            << m;
     EXPECT_GT(seen, 10);
 }
 
@@ -146,7 +149,8 @@ TEST_F(MovePicker, KillerAndHistoryUpdates) {
     EXPECT_EQ(histories[0].score[history_index(board, a)], 9);
 
     // Tries for the quiet moves searched before the cut-off, a hit for it.
-    const uint16_t played[] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)};
+    const uint16_t played[] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b),
+                               static_cast<uint16_t>(c)};
     histories[0].tries[history_index(board, b)] = HISTORY_ONE - 1;
     history_tries_hits(0, c, played, 3, board);
     EXPECT_EQ(histories[0].tries[history_index(board, a)], 2);

@@ -51,7 +51,8 @@ TEST_F(PositionTest, MoveLists) {
         {"position startpos moves e2e4 e7e5", after_e4_e5},
         {"position startpos moves  e2e4   e7e5 ", after_e4_e5},
         {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 7 30", "4k3/8/8/8/8/8/8/4K3 b - - 7 30"},
-        {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q", "k3Q3/8/8/8/8/8/8/4K3 b - - 0 1"},
+        {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q",
+         "k3Q3/8/8/8/8/8/8/4K3 b - - 0 1"},
         {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8n a8a7",
          "4N3/k7/8/8/8/8/8/4K3 w - - 1 2"},
         {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8",
@@ -61,19 +62,22 @@ TEST_F(PositionTest, MoveLists) {
         {"position startpos moves e2e4 e7e5 g1f3 g8f6 f3e5",
          "rnbqkb1r/pppp1ppp/5n2/4N3/4P3/8/PPPP1PPP/RNBQKB1R b KQkq - 0 3"},
         // The first move that does not parse or is not legal ends the list.
-        {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8Q", "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"},
-        {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8", "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"},
-        {"position startpos moves e2e4 e7e5 e1e3 g1f3", after_e4_e5},    // not a king move
-        {"position startpos moves e2e4 e7e5 e2e4 g1f3", after_e4_e5},    // empty from-square
-        {"position startpos moves e2e4 e7e5 e8e7 g1f3", after_e4_e5},    // the other side's man
-        {"position startpos moves e2e4 e7e5 e1g1 g1f3", after_e4_e5},    // castling through men
-        {"position startpos moves e2e4 e7e5 d1h5x g8f6", after_e4_e5},  // trailing letter
+        {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8Q",
+         "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"},
+        {"position fen k7/4P3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8",
+         "k7/4P3/8/8/8/8/8/4K3 w - - 0 1"},
+        {"position startpos moves e2e4 e7e5 e1e3 g1f3", after_e4_e5},  // not a king move
+        {"position startpos moves e2e4 e7e5 e2e4 g1f3", after_e4_e5},  // empty from-square
+        {"position startpos moves e2e4 e7e5 e8e7 g1f3", after_e4_e5},  // the other side's man
+        {"position startpos moves e2e4 e7e5 e1g1 g1f3", after_e4_e5},  // castling through men
+        {"position startpos moves e2e4 e7e5 d1h5x g8f6", after_e4_e5}, // trailing letter
         {"position startpos moves e2e4 e7e5 e2 g1f3", after_e4_e5},
-        {"position startpos moves e2e4 e7e5 e4e5 g1f3", after_e4_e5},    // pawn onto a man
-        {"position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 moves e1c1", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"},
+        {"position startpos moves e2e4 e7e5 e4e5 g1f3", after_e4_e5}, // pawn onto a man
+        {"position fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1 moves e1c1",
+         "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"},
         {"position fen 4k3/8/8/8/8/8/8/4K2r w - - 0 1 moves e1f2 h1h2 e1e2",
-         "4k3/8/8/8/8/8/5K1r/8 w - - 2 2"},                              // the king left e1
-        {"position startpos moves", START_FEN},                           // no blank: no move list
+         "4k3/8/8/8/8/8/5K1r/8 w - - 2 2"},     // the king left e1
+        {"position startpos moves", START_FEN}, // no blank: no move list
     };
     for (const row& r : rows) {
         run_position(r.line);
@@ -100,7 +104,9 @@ TEST_F(PositionTest, KeysReachedByMoves) {
         uint64_t expected = std::stoull(lines[i].substr(lines[i].find(';') + 1), nullptr, 16);
         run_position(std::string("position startpos moves ") + moves[i]);
         EXPECT_EQ(global_board.key, expected) << moves[i];
-        int plies = *moves[i] ? static_cast<int>(std::count(moves[i], moves[i] + strlen(moves[i]), ' ')) + 1 : 0;
+        int plies =
+            *moves[i] ? static_cast<int>(std::count(moves[i], moves[i] + strlen(moves[i]), ' ')) + 1
+                      : 0;
         EXPECT_EQ(global_board.history_size, plies) << moves[i];
     }
 }

@@ -38,7 +38,7 @@ TEST(TransTableSizing, PowerOfTwoOfBytesNotAboveTheOption) {
         int hash_mb;
         uint32_t slots;
     } cases[] = {
-        {16, (1u << 20) + 3}, {20, (1u << 20) + 3}, {4, (1u << 18) + 3}, {1024, (1u << 26) + 3},
+        {16, (1u << 20) + 3}, {20, (1u << 20) + 3}, {4, (1u << 18) + 3},  {1024, (1u << 26) + 3},
         {2, (1u << 20) + 3},  {0, (1u << 20) + 3},  {-5, (1u << 20) + 3}, {31, (1u << 20) + 3},
     };
     for (const auto& c : cases) EXPECT_EQ(tt_slot_count_for(c.hash_mb), c.slots) << c.hash_mb;
@@ -197,8 +197,10 @@ TEST_F(TransTable, ConcurrentClaimsOfAFullTableShowAThousandPermille) {
     tt_next_generation();
     const uint32_t clusters = trans.index_mask + 1;
     auto fill = [clusters](int thread) {
-        for (uint32_t i = 0; i < clusters; i++) tt_save(cluster_key(0, i), 1, 1, 0, BOUND_EXACT, thread);
-        for (int n = 1; n < TT_CLUSTER; n++) tt_save(cluster_key(n, trans.index_mask), 1, 1, 0, BOUND_EXACT, thread);
+        for (uint32_t i = 0; i < clusters; i++)
+            tt_save(cluster_key(0, i), 1, 1, 0, BOUND_EXACT, thread);
+        for (int n = 1; n < TT_CLUSTER; n++)
+            tt_save(cluster_key(n, trans.index_mask), 1, 1, 0, BOUND_EXACT, thread);
     };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++) threads.emplace_back(fill, t);
@@ -214,9 +216,9 @@ TEST(TransTableValues, StoredFormIsHeightIndependent) {
     struct {
         int value, height, stored;
     } cases[] = {
-        {29993, 3, 29996},  {-29993, 3, -29996}, {5000, 2, 5080}, {-5000, 2, -5080},
-        {2999, 7, 2999},    {3000, 7, 3000},     {29744, 9, 29744}, {-29744, 9, -29744},
-        {0, 100, 0},
+        {29993, 3, 29996}, {-29993, 3, -29996}, {5000, 2, 5080},
+        {-5000, 2, -5080}, {2999, 7, 2999},     {3000, 7, 3000},
+        {29744, 9, 29744}, {-29744, 9, -29744}, {0, 100, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(score_to_table(c.value, c.height), c.stored) << c.value;
@@ -243,7 +245,8 @@ TEST(TransTableValues, StoredFormIsHeightIndependent) {
         {-29993, 200, BOUND_LOWER, BOUND_LOWER}, {0, 255, BOUND_EXACT, BOUND_EXACT},
     };
     for (const auto& b : bounds) {
-        EXPECT_EQ(bound_to_table(b.value, b.height, b.bound), b.kept) << b.value << " at " << b.height;
+        EXPECT_EQ(bound_to_table(b.value, b.height, b.bound), b.kept)
+            << b.value << " at " << b.height;
         int read_back = score_from_table(score_to_table(b.value, b.height), b.height);
         if (b.kept & BOUND_UPPER) {
             EXPECT_GE(read_back, b.value) << b.value << " at " << b.height;

@@ -33,13 +33,13 @@ TEST_F(WeightsTest, DefaultTableValues) {
     struct row {
         int code, sq, opening, endgame;
     } rows[] = {
-        {W_KNIGHT, E4, 15, 10},   {W_KNIGHT, A8, -135, -40}, {W_KNIGHT, H8, -135, -40},
-        {W_KING, G1, 50, -48},    {W_PAWN, D4, 25, 0},       {B_PAWN, D5, -25, 0},
-        {W_PAWN, E3, 15, 0},      {W_PAWN, A2, -15, 0},      {W_BISHOP, A1, -18, -18},
-        {W_BISHOP, D4, 8, 6},     {W_BISHOP, C1, -16, -9},   {W_BISHOP, B2, 0, -6},
-        {W_ROOK, D7, 3, 0},       {W_ROOK, A1, -6, 0},       {W_QUEEN, D1, -5, -8},
-        {W_QUEEN, E5, 0, 8},      {B_KING, G8, -50, 48},     {W_KING, E8, -70, -24},
-        {B_KNIGHT, A1, 135, 40},  {W_PAWN, D5, 15, 0},
+        {W_KNIGHT, E4, 15, 10},  {W_KNIGHT, A8, -135, -40}, {W_KNIGHT, H8, -135, -40},
+        {W_KING, G1, 50, -48},   {W_PAWN, D4, 25, 0},       {B_PAWN, D5, -25, 0},
+        {W_PAWN, E3, 15, 0},     {W_PAWN, A2, -15, 0},      {W_BISHOP, A1, -18, -18},
+        {W_BISHOP, D4, 8, 6},    {W_BISHOP, C1, -16, -9},   {W_BISHOP, B2, 0, -6},
+        {W_ROOK, D7, 3, 0},      {W_ROOK, A1, -6, 0},       {W_QUEEN, D1, -5, -8},
+        {W_QUEEN, E5, 0, 8},     {B_KING, G8, -50, 48},     {W_KING, E8, -70, -24},
+        {B_KNIGHT, A1, 135, 40}, {W_PAWN, D5, 15, 0},
     };
     for (const row& r : rows) {
         EXPECT_EQ(pst(r.code, r.sq, PHASE_OPENING), r.opening) << r.code << " " << r.sq;

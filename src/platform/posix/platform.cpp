@@ -17,7 +17,9 @@
 // every build, so that platform_exit looks the same to the profile.
 #ifdef OSTRA_PROFILE_GENERATE
 extern "C" void __gcov_dump() noexcept;
-__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept { __gcov_dump(); }
+__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept {
+    __gcov_dump();
+}
 #else
 __attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept {}
 #endif
@@ -64,7 +66,9 @@ void write_all(int fd, const char* text, size_t length) {
 
 } // namespace
 
-int platform_read_line(char* buffer, int size) { return line_buffer_read(stdin_buffer, buffer, size, refill); }
+int platform_read_line(char* buffer, int size) {
+    return line_buffer_read(stdin_buffer, buffer, size, refill);
+}
 
 bool platform_input_waiting() {
     input_buffer& in = stdin_buffer;
@@ -131,7 +135,8 @@ constexpr uintptr_t HUGE_PAGE = uintptr_t{2} << 20;
 // part of it can be backed by huge pages: map a huge page more, unmap the ends.
 void* platform_table_alloc(size_t size) {
     size_t mapped = size >= HUGE_PAGE ? size + HUGE_PAGE : size;
-    void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return nullptr;
     if (mapped == size) return memory;
     uintptr_t start = reinterpret_cast<uintptr_t>(memory);
@@ -140,7 +145,8 @@ void* platform_table_alloc(size_t size) {
     size_t tail = ((size + page - 1) & ~(page - 1));
     if (aligned > start) munmap(memory, aligned - start);
     uintptr_t end = start + mapped;
-    if (end > aligned + tail) munmap(reinterpret_cast<void*>(aligned + tail), end - (aligned + tail));
+    if (end > aligned + tail)
+        munmap(reinterpret_cast<void*>(aligned + tail), end - (aligned + tail));
     return reinterpret_cast<void*>(aligned);
 }
 
