@@ -49,7 +49,7 @@ windows: windows-deps
 run: build
 	@./build/ostra
 
-test: test-release test-san check-bench test-tsan test-wine test-dist
+test: format-check test-release test-san check-bench test-tsan test-wine test-dist
 
 test-release: build
 	@echo "== tests: Release build =="
