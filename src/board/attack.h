@@ -14,6 +14,7 @@
 // the searches (exchange_eval), the evaluation (reach lists).
 #pragma once
 
+#include "board/bitboard.h"
 #include "board/board.h"
 
 extern int line_step_table[DIFF_TABLE_SIZE];
@@ -45,15 +46,12 @@ inline int reach_count(int kind, int difference) {
 }
 
 // Whether a man of code standing on from would attack target: attack_flags of the
-// difference has a bit of the code and every cell between them is empty (from
-// itself is not looked at, so the man need not stand there).
+// difference has a bit of the code and, for a slider, no man stands between them
+// (from itself is not looked at, so the man need not stand there).
 inline bool attacks_over_empty(const board_rec& board, int code, int from, int target) {
-    int difference = target - from;
-    if (!(attack_flags(difference) & code)) return false;
-    int step = attack_step(difference);
-    int sq = from + step;
-    while (sq != target && board.square[sq] == EMPTY) sq += step;
-    return sq == target;
+    if (!(attack_flags(target - from) & code)) return false;
+    return !is_slider(code) ||
+           (between_bits[to_index(from)][to_index(target)] & board_occupied(board)) == 0;
 }
 
 // Check information of the side to move.

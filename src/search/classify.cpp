@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int COLOUR_BITS = WHITE_FLAG | BLACK_FLAG;
-
 // The pair of piece counts (kings included) of a nearly bare endgame.
 bool near_bare_piece_counts(const board_rec& board) {
     int a = board.piece_count[WHITE], b = board.piece_count[BLACK];
@@ -25,9 +23,7 @@ bool move_gives_check(board_rec& board, int move) {
     int code = board.square[from];
     int king_index = to_index(king), from_index = move_from_index(move);
     bits_t occupied = board_occupied(board);
-    if ((attack_flags(king - to) & code & ~COLOUR_BITS) != 0 &&
-        (!is_slider(code) || (between_bits[move_to_index(move)][king_index] & occupied) == 0))
-        return true;
+    if (attacks_over_empty(board, code, to, king)) return true;
     // A check uncovered: the man leaves the line between the king and a slider of its side.
     int d = line_step(king - from);
     if (d == 0 || (between_bits[from_index][king_index] & occupied) != 0) return false;
