@@ -58,9 +58,10 @@ bool iteration_ends(const move_list& list, int depth) {
     thread_slot& slot = thread_slots[0];
     root_info& info = root_infos[0];
     const search_limits_rec& limits = search_limits;
-    // The first iteration completes with all its lines: those of depth 1 are
-    // shown only once the last of them is done.
-    slot.stop_allowed = depth > 1 || slot.pv_index >= limits.last_multipv;
+    // From now on the search may be cut off: the first line of the first
+    // iteration always completes (the lines of depth 1 left unsearched by a
+    // stop are not waited for; report_cut_lines shows those that were done).
+    slot.stop_allowed = true;
     if (depth == 1 && list.size >= 2 && list.value[0] >= list.value[1] + EASY_MOVE_MARGIN)
         info.easy_move = true;
     if (depth > 1) {

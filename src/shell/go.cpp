@@ -218,6 +218,7 @@ void start_search() {
     resume_helpers();
     run_thread_search(0);
     stop_helpers_and_wait();
+    report_cut_lines();
 }
 
 void reset_search_state() {

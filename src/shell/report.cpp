@@ -187,6 +187,12 @@ void periodic_report(int t) {
     send_statistics();
 }
 
+void report_cut_lines() {
+    const int last = search_limits.last_multipv;
+    if (last > 0 && report_lines[0].depth == 1 && report_lines[last].pv[0] == '\0')
+        print_lines(BOUND_EXACT);
+}
+
 void report_bestmove() {
     send_statistics();
     int b = 0;

@@ -40,6 +40,10 @@ void report_lines_clear();
 void publish_line(int t);
 // Once-a-second statistics; does nothing for threads other than 0.
 void periodic_report(int t);
+// A multi-PV search that ended during its first iteration: its lines of depth 1
+// are printed once the last of them is done, so those done before the end are
+// printed now. Runs when no thread searches.
+void report_cut_lines();
 // Final statistics and "bestmove"; runs when no thread searches. With one line
 // the move comes from the deepest thread (the best value on equal depth); with
 // several, from the line shown first.

@@ -257,34 +257,57 @@ TEST(GoProtocol, ConcurrentHelpersStopPromptlyAtAFastClock) {
 
 // "go nodes N" alone gets a move once the threads together have counted N
 // nodes: thread 0 checks the sum every 1000 of its nodes, so one thread stops
-// less than 1000 nodes beyond N; the first iteration always completes, with
-// every multi-PV line (its 3 lines here take about 1600 nodes). (Before, such a
-// search ran on to depth 63 and the match managers' node-limited games never
-// got a move.)
+// less than 1000 nodes beyond N; the first iteration always completes. (Before,
+// such a search ran on to depth 63 and the match managers' node-limited games
+// never got a move.)
 TEST(GoProtocol, ConcurrentNodeLimitEndsTheSearch) {
     const struct {
         int threads;
         long nodes, below;
-        int multipv = 1;
     } rows[] = {
-        {1, 50000, 51000}, {1, 12345, 13345},   {1, 0, 1000},
-        {1, -5, 1000},     {4, 200000, 400000}, {1, 10, 3000, 3},
+        {1, 50000, 51000}, {1, 12345, 13345}, {1, 0, 1000}, {1, -5, 1000}, {4, 200000, 400000},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::to_string(row.threads) + " threads, MultiPV " +
-                     std::to_string(row.multipv) + ", go nodes " + std::to_string(row.nodes));
+        SCOPED_TRACE(std::to_string(row.threads) + " threads, go nodes " +
+                     std::to_string(row.nodes));
         engine_process engine;
         prepare(engine, row.threads);
-        engine.send("setoption name MultiPV value " + std::to_string(row.multipv));
         engine.send("position fen " + std::string(middlegame));
         engine.send("go nodes " + std::to_string(row.nodes));
         std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
         ASSERT_FALSE(lines.empty()) << "no move";
         EXPECT_NE(lines.back(), "bestmove 0000");
         EXPECT_GE(last_completed_depth(lines), 1);
-        EXPECT_GE(count_prefix(lines, "info multipv " + std::to_string(row.multipv) + " "), 1);
         EXPECT_GE(final_nodes(lines), row.nodes);
         EXPECT_LT(final_nodes(lines), row.below);
+    }
+}
+
+// A multi-PV search may end once the first line of its first iteration is
+// done; the lines of depth 1 are printed together when the last is done, so a
+// search cut before that prints the lines it has, and plays the top one. (The
+// 3 lines here take about 1600 nodes, the first about 500; waiting for every
+// line of depth 1 made a "stop" wait seconds with 10 lines in a position rich
+// in captures, and before that the best move came without a line.)
+TEST(GoProtocol, MultiPvSearchCutInItsFirstIterationShowsItsLines) {
+    for (const char* go : {"go nodes 10", "go movetime 0"}) {
+        SCOPED_TRACE(go);
+        engine_process engine;
+        prepare(engine);
+        engine.send("setoption name MultiPV value 3");
+        engine.send("position fen " + std::string(middlegame));
+        engine.send(go);
+        std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+        ASSERT_FALSE(lines.empty()) << "no move";
+        std::string top;
+        for (const std::string& line : lines)
+            if (line.rfind("info multipv 1 ", 0) == 0) top = line;
+        ASSERT_FALSE(top.empty()) << "no line shown";
+        std::vector<std::string> pv = split_words(top.substr(top.find(" pv ") + 4));
+        std::vector<std::string> best = split_words(lines.back());
+        ASSERT_GE(best.size(), 2u);
+        EXPECT_EQ(best[1], pv[0]);
+        EXPECT_LT(final_nodes(lines), 1500);
     }
 }
 
