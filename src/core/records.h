@@ -48,7 +48,7 @@ template <typename T> struct relaxed {
 // node, and a neighbour's writes to the same line would stall both.
 struct alignas(64) thread_slot {
     // The exit point of an abandoned search is the catch in run_thread_search.
-    std::atomic<bool> stop_allowed; // the first iteration has completed (every multi-PV line)
+    std::atomic<bool> stop_allowed; // the first root search has completed
     std::atomic<bool> stop;         // stop request for this thread
     std::atomic<bool> done;         // a helper has finished its search
     int poll_countdown;
