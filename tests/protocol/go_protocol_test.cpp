@@ -299,11 +299,8 @@ TEST(GoProtocol, MultiPvSearchCutInItsFirstIterationShowsItsLines) {
         engine.send(go);
         std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
         ASSERT_FALSE(lines.empty()) << "no move";
-        std::string top;
-        for (const std::string& line : lines)
-            if (line.rfind("info multipv 1 ", 0) == 0) top = line;
-        ASSERT_FALSE(top.empty()) << "no line shown";
-        std::vector<std::string> pv = split_words(top.substr(top.find(" pv ") + 4));
+        std::vector<std::string> pv = pv_of(last_main_line(lines));
+        ASSERT_FALSE(pv.empty()) << "no line shown";
         std::vector<std::string> best = split_words(lines.back());
         ASSERT_GE(best.size(), 2u);
         EXPECT_EQ(best[1], pv[0]);
