@@ -227,6 +227,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         int v = -search_node(board, -beta, -beta + 1, depth - r - 1, height + 1, child, -kind,
                              false, thread);
         unmake_null_move(board, undo);
+        tt_prefetch(board.key);
         if (v >= beta) {
             bool verify =
                 settings.verify_enabled && depth > settings.verify_reduction &&
@@ -341,6 +342,9 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
             v = -search_node(board, -beta, -alpha, nd + 1, height + 1, child, -kind, child_extended,
                              thread);
         unmake_move(board, m, undo);
+        // The child's subtree may have pushed this node's slot out of the cache
+        // (or another thread taken it): load it again for the store that follows.
+        tt_prefetch(board.key);
         searched[played++] = static_cast<uint16_t>(m);
 
         // Step 14. The best move so far, and the cut-off.
