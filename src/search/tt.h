@@ -4,9 +4,12 @@
 // A key lives in one cluster of TT_CLUSTER consecutive slots starting at
 // (low key word AND index_mask); TT_CLUSTER - 1 spare slots past the last
 // power-of-two index let the highest cluster fit without wrap-around. A cluster
-// is one 64-byte cache line (the table is page-aligned). Each slot is two 64-bit
-// words (the key, and move/depth/stamp/value packed together) that are only
-// ever read and written as relaxed atomics (std::atomic_ref), so concurrent
+// is 64 contiguous bytes: one cache line when its first index is a multiple of
+// TT_CLUSTER (the table is page-aligned), otherwise the end of one line and the
+// start of the next (a lookup stops at the first slot whose key matches, so it
+// often reads only the first line). Each slot is two 64-bit words (the key,
+// and move/depth/stamp/value packed together) that are only ever read and
+// written as relaxed atomics (std::atomic_ref), so concurrent
 // readers and writers never race under the memory model; a reader may still
 // see the key of one write with the data of another, which is why every
 // consumer validates a table move before playing it.
@@ -47,7 +50,7 @@ struct trans_slot {
     uint64_t key;
     uint64_t data; // move 0-15, depth - TT_DEPTH_EMPTY 16-23, stamp 24-31, value 32-47
 };
-static_assert(sizeof(trans_slot) * TT_CLUSTER == 64, "a cluster is one cache line");
+static_assert(sizeof(trans_slot) * TT_CLUSTER == 64, "a cluster is 64 bytes");
 
 struct alignas(64) tt_used_counter {
     std::atomic<uint32_t> count;
@@ -89,7 +92,8 @@ void tt_wipe();
 void tt_set_generation(int generation);
 // The start of a search: the next generation (and the table may now be written).
 void tt_next_generation();
-// Starts loading the key's cluster into the cache (a lookup of it follows soon).
+// Starts loading the key's cluster into the cache (a lookup of it follows soon):
+// its first line, which holds the slots a lookup reads first.
 inline void tt_prefetch(uint64_t key) {
     __builtin_prefetch(trans.slots + (static_cast<uint32_t>(key) & trans.index_mask));
 }
