@@ -7,6 +7,7 @@
 #ifndef _WIN32
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -80,17 +81,39 @@ const std::string& engine_fake_egbb_dir() {
 }
 
 #ifndef _WIN32
+namespace {
+
+// Under Wine, once in a great many starts a program ends before it runs, with
+// not one byte of output. The engine prints its banner before it reads
+// anything, so an engine that ends without a line is started once more; the
+// restart goes to wine-test.log in the Windows build, which the Windows test
+// stage prints at its end.
+constexpr int BANNER_TIMEOUT_MS = 60000;
+
+bool is_windows_engine(const std::string& binary) {
+    const std::string name = "/ostra.exe";
+    return binary.size() >= name.size() &&
+           binary.compare(binary.size() - name.size(), name.size(), name) == 0;
+}
+
+void log_restart(const std::string& binary, int status, const std::string& error_text) {
+    std::string path = windows_build() + "/wine-test.log";
+    if (FILE* log = fopen(path.c_str(), "a")) {
+        fprintf(log, "engine_process: %s ended with status %d before printing a line%s%s\n",
+                binary.c_str(), status, error_text.empty() ? "" : "; stderr: ", error_text.c_str());
+        fclose(log);
+    }
+    fprintf(stderr,
+            "engine_process: %s ended with status %d before printing a line; started again\n",
+            binary.c_str(), status);
+}
+
+} // namespace
+
 // Starting, feeding and reaping the engine (engine_process_windows.cpp on Windows).
 engine_process::engine_process(const std::string& binary, const std::vector<std::string>& args,
                                const std::string& folder) {
     signal(SIGPIPE, SIG_IGN);
-    int in_pipe[2], out_pipe[2], err_pipe[2];
-    // Close-on-exec: another engine started meanwhile (another thread of a
-    // fuzzer, a second engine of a test) must not inherit our ends, or closing
-    // this engine's input would never reach it as end of input.
-    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
-        pipe2(err_pipe, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
     // Built before the fork: the child of a threaded process must not allocate.
     // A Windows program starts through its launcher.
     std::vector<char*> argv;
@@ -101,6 +124,33 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    start(program, argv, folder);
+    if (!launched || !is_windows_engine(binary) || !ended_silently()) return;
+    int status = wait_exit(BANNER_TIMEOUT_MS);
+    if (status < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    log_restart(binary, status, err_text);
+    close(in_fd);
+    close(out_fd);
+    close(err_fd);
+    out_buffer.clear();
+    err_text.clear();
+    out_closed = err_closed = false;
+    exit_status = -1;
+    start(program, argv, folder);
+}
+
+void engine_process::start(const std::string& program, std::vector<char*>& argv,
+                           const std::string& folder) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    // Close-on-exec: another engine started meanwhile (another thread of a
+    // fuzzer, a second engine of a test) must not inherit our ends, or closing
+    // this engine's input would never reach it as end of input.
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 ||
+        pipe2(err_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -119,6 +169,14 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
     err_fd = err_pipe[0];
     fcntl(out_fd, F_SETFL, O_NONBLOCK);
     fcntl(err_fd, F_SETFL, O_NONBLOCK);
+}
+
+// Waits for the first line (it stays buffered for the test's reads).
+bool engine_process::ended_silently() {
+    auto deadline = clock_type::now() + std::chrono::milliseconds(BANNER_TIMEOUT_MS);
+    while (out_buffer.find('\n') == std::string::npos && !out_closed && ms_left(deadline) > 0)
+        pump(static_cast<int>(ms_left(deadline)));
+    return out_closed && out_buffer.empty();
 }
 
 engine_process::~engine_process() {

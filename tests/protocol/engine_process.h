@@ -75,6 +75,11 @@ struct engine_process {
 
   private:
     void pump(int timeout_ms); // moves available bytes from the pipes into the buffers
+#ifndef _WIN32
+    void start(const std::string& program, std::vector<char*>& argv, const std::string& folder);
+    // True when the engine's output ended before its first line.
+    bool ended_silently();
+#endif
 };
 
 // The value after the token key in an "info" line, or nothing.
