@@ -126,15 +126,7 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
     argv.push_back(nullptr);
     start(program, argv, folder);
     if (!launched || !is_windows_engine(binary) || !ended_silently()) return;
-    int status = wait_exit(BANNER_TIMEOUT_MS);
-    if (status < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    log_restart(binary, status, err_text);
-    close(in_fd);
-    close(out_fd);
-    close(err_fd);
+    log_restart(binary, end(BANNER_TIMEOUT_MS), err_text);
     out_buffer.clear();
     err_text.clear();
     out_closed = err_closed = false;
@@ -179,16 +171,18 @@ bool engine_process::ended_silently() {
     return out_closed && out_buffer.empty();
 }
 
-engine_process::~engine_process() {
-    if (in_fd >= 0) close(in_fd);
-    if (exit_status < 0 && pid > 0) {
-        if (wait_exit(2000) < 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+engine_process::~engine_process() { end(2000); }
+
+int engine_process::end(int timeout_ms) {
+    close_input();
+    if (exit_status < 0 && pid > 0 && wait_exit(timeout_ms) < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
     if (out_fd >= 0) close(out_fd);
     if (err_fd >= 0) close(err_fd);
+    out_fd = err_fd = -1;
+    return exit_status;
 }
 
 void engine_process::send(const std::string& line) { send_raw(line + "\n"); }

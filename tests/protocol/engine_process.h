@@ -79,6 +79,9 @@ struct engine_process {
     void start(const std::string& program, std::vector<char*>& argv, const std::string& folder);
     // True when the engine's output ended before its first line.
     bool ended_silently();
+    // Ends the engine's input, waits up to timeout_ms for it to end (then kills
+    // it) and closes its pipes; the exit status, or -1 when it was killed.
+    int end(int timeout_ms);
 #endif
 };
 
