@@ -90,10 +90,9 @@ namespace {
 // stage prints at its end.
 constexpr int BANNER_TIMEOUT_MS = 60000;
 
-bool is_windows_engine(const std::string& binary) {
-    const std::string name = "/ostra.exe";
-    return binary.size() >= name.size() &&
-           binary.compare(binary.size() - name.size(), name.size(), name) == 0;
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 void log_restart(const std::string& binary, int status, const std::string& error_text) {
@@ -117,25 +116,25 @@ engine_process::engine_process(const std::string& binary, const std::vector<std:
     // Built before the fork: the child of a threaded process must not allocate.
     // A Windows program starts through its launcher.
     std::vector<char*> argv;
-    bool launched = !windows_build().empty() && binary.size() > 4 &&
-                    binary.compare(binary.size() - 4, 4, ".exe") == 0;
+    bool launched = !windows_build().empty() && ends_with(binary, ".exe");
     const std::string& program = launched ? windows_launcher() : binary;
     if (launched) argv.push_back(const_cast<char*>(program.c_str()));
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     start(program, argv, folder);
-    if (!launched || !is_windows_engine(binary) || !ended_silently()) return;
+    if (!launched || !ends_with(binary, "/ostra.exe") || !ended_silently()) return;
     log_restart(binary, end(BANNER_TIMEOUT_MS), err_text);
+    start(program, argv, folder);
+}
+
+// Every start begins with nothing read and nothing reaped.
+void engine_process::start(const std::string& program, std::vector<char*>& argv,
+                           const std::string& folder) {
     out_buffer.clear();
     err_text.clear();
     out_closed = err_closed = false;
     exit_status = -1;
-    start(program, argv, folder);
-}
-
-void engine_process::start(const std::string& program, std::vector<char*>& argv,
-                           const std::string& folder) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     // Close-on-exec: another engine started meanwhile (another thread of a
     // fuzzer, a second engine of a test) must not inherit our ends, or closing
