@@ -1,6 +1,6 @@
 #include "board/picker.h"
 
-#include "search/classify.h"
+#include "board/attack.h"
 
 #include <cstring>
 
@@ -187,4 +187,30 @@ void history_tries_hits(int thread, int best, const uint16_t* played, int count,
     int index = history_index(board, best);
     h.hits[index]++;
     if (++h.tries[index] >= HISTORY_ONE) halve_pair(h.hits[index], h.tries[index]);
+}
+
+int capture_order_score(int move, const board_rec& board) {
+    int base = capture_order_value(board, move);
+    if (is_under_promotion(move)) return base + BAD_CAPTURE_PENALTY;
+    return base + (capture_not_losing(move, board) ? GOOD_CAPTURE_BONUS : BAD_CAPTURE_PENALTY);
+}
+
+void score_move_list(move_list& list, board_rec& board, int height, int table_move, int thread) {
+    if (list.size < 2) return;
+    const history_rec& h = histories[thread];
+    for (int i = 0; i < list.size; i++) {
+        int m = list.move[i];
+        int value;
+        if (m == table_move)
+            value = TABLE_MOVE_ORDER;
+        else if (move_is_tactical(board, m))
+            value = capture_order_score(m, board);
+        else if (m == h.killers[height][0])
+            value = FIRST_KILLER_ORDER;
+        else if (m == h.killers[height][1])
+            value = SECOND_KILLER_ORDER;
+        else
+            value = h.score[history_index(board, m)] + QUIET_ORDER_OFFSET;
+        list.value[i] = static_cast<int16_t>(value);
+    }
 }

@@ -47,6 +47,12 @@ constexpr int HISTORY_ONE = 16384;         // hits/tries ratio 1, and the score 
 constexpr int QUIET_ORDER_OFFSET = -24000; // quiet moves order below good captures
 constexpr int EN_PASSANT_ORDER = 6 * PAWN_TYPE - PAWN_TYPE + 5; // see capture_order_value
 constexpr int KILLER_HEIGHTS = MAX_PLY; // a node of every height a search reaches
+// Ordering values of score_move_list.
+constexpr int TABLE_MOVE_ORDER = 32766;
+constexpr int GOOD_CAPTURE_BONUS = 4000;
+constexpr int BAD_CAPTURE_PENALTY = -28000;
+constexpr int FIRST_KILLER_ORDER = 4;
+constexpr int SECOND_KILLER_ORDER = 2;
 
 extern const int stage_sequence[STAGE_SEQUENCE_SIZE];
 
@@ -94,6 +100,14 @@ inline int capture_order_value(const board_rec& board, int move) {
         return 6 * type_index[victim] - type_index[board.square[move_from(move)]] + 5;
     return type_index[promote_code(move)] - 5;
 }
+
+// Ordering value of a tactical move: good captures and queen promotions above
+// every quiet move, losing captures and under-promotions below them.
+int capture_order_score(int move, const board_rec& board);
+// Fills every value of the list with its ordering value (nothing for fewer than
+// two moves): the table move first, then tactical moves by capture_order_score,
+// the killers of the height, and the quiet moves by history score.
+void score_move_list(move_list& list, board_rec& board, int height, int table_move, int thread);
 
 // Prepares a picker for board at the sequence entry. For SEQ_IN_CHECK the caller
 // then fills (and sorts) list itself.

@@ -4,7 +4,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "platform/library.h"
-#include "search/values.h"
+#include "board/values.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -24,7 +24,7 @@
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "core/records.h"
-#include "search/values.h"
+#include "board/values.h"
 
 #include <cstdint>
 

@@ -7,11 +7,11 @@
 #include "core/options.h"
 #include "core/services.h"
 #include "eval/eval.h"
-#include "search/classify.h"
+#include "search/extensions.h"
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "search/values.h"
+#include "board/values.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "board/move.h"
 #include "board/picker.h"
 #include "eval/eval.h"
-#include "search/classify.h"
+#include "search/extensions.h"
 #include "search/search.h"
-#include "search/values.h"
+#include "board/values.h"
 
 namespace {
 

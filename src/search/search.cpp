@@ -7,10 +7,10 @@
 #include "board/picker.h"
 #include "egbb/egbb.h"
 #include "eval/eval.h"
-#include "search/classify.h"
+#include "search/extensions.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "search/values.h"
+#include "board/values.h"
 
 namespace {
 

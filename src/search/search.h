@@ -17,7 +17,7 @@
 #include "board/board.h"
 #include "board/movegen.h"
 #include "core/records.h"
-#include "search/values.h"
+#include "board/values.h"
 
 #include <cstdint>
 

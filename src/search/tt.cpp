@@ -5,7 +5,7 @@
 #include "core/services.h"
 #include "platform/platform.h"
 #include "platform/threads.h"
-#include "search/values.h"
+#include "board/values.h"
 
 trans_table trans;
 

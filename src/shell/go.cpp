@@ -7,7 +7,7 @@
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "search/values.h"
+#include "board/values.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 

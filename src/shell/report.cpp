@@ -8,7 +8,7 @@
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "search/values.h"
+#include "board/values.h"
 
 #include <cinttypes>
 #include <cstring>

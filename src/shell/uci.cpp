@@ -1,6 +1,7 @@
 #include "shell/uci.h"
 
 #include "board/fen.h"
+#include "board/pst.h"
 #include "board/movegen.h"
 #include "book/book.h"
 #include "core/options.h"

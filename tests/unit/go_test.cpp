@@ -1,7 +1,7 @@
 // The "go" line: its keyword rules and the limits and time budget it produces.
 #include "core/options.h"
 #include "core/records.h"
-#include "search/values.h"
+#include "board/values.h"
 #include "shell/go.h"
 
 #include <gtest/gtest.h>

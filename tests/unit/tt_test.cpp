@@ -4,7 +4,7 @@
 #include "board/move.h"
 #include "core/options.h"
 #include "search/tt.h"
-#include "search/values.h"
+#include "board/values.h"
 #include "shell/uci.h"
 
 #include <gtest/gtest.h>
