@@ -23,7 +23,7 @@
 #include "board/board.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "core/records.h"
+#include "core/options.h"
 #include "board/values.h"
 
 #include <cstdint>

@@ -15,12 +15,15 @@
 
 namespace {
 
+// The killer and history tables of the picker under test, as a thread owns them.
+history_rec history;
+
 class MovePicker : public ::testing::Test {
   protected:
     void SetUp() override {
         options_reset();
         static_tables_build();
-        history_clear(0);
+        history_clear(history);
     }
 };
 
@@ -40,7 +43,7 @@ std::vector<picked> run_picker(board_rec& board, int hash, int k1, int k2) {
     picker_rec picker;
     picker_start(picker, board, hash, k1, k2, SEQ_NORMAL);
     std::vector<picked> out;
-    for (int m; (m = picker_next(picker, 0)) != 0;) out.push_back({m, picker.stage});
+    for (int m; (m = picker_next(picker, history)) != 0;) out.push_back({m, picker.stage});
     return out;
 }
 
@@ -120,13 +123,14 @@ TEST_F(MovePicker, HistoryValueOfQuietMoves) {
     board_from_fen(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     int rook_up = make_move_value(A1, A5);
     int index = history_index(board, rook_up);
-    histories[0].hits[index] = 3;
-    histories[0].tries[index] = 4;
+    history.hits[index] = 3;
+    history.tries[index] = 4;
     picker_rec picker;
     picker_start(picker, board, 0, 0, 0, SEQ_NORMAL);
     int seen = 0;
-    for (int m; (m = picker_next(picker, 0)) != 0; seen++)
-        EXPECT_EQ(picker_history_value(picker, 0), m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE)
+    for (int m; (m = picker_next(picker, history)) != 0; seen++)
+        EXPECT_EQ(picker_history_value(picker, history),
+                  m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE)
             << m;
     EXPECT_GT(seen, 10);
 }
@@ -135,31 +139,31 @@ TEST_F(MovePicker, KillerAndHistoryUpdates) {
     board_rec board;
     board_from_fen(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const int a = make_move_value(A1, A5), b = make_move_value(A1, B1), c = make_move_value(E1, D2);
-    history_reward(0, 7, a, 3, board);
-    history_reward(0, 7, a, 3, board);
-    history_reward(0, 7, b, 2, board);
-    EXPECT_EQ(histories[0].killers[7][0], b);
-    EXPECT_EQ(histories[0].killers[7][1], a);
-    EXPECT_EQ(histories[0].killers[8][0], 0);
-    EXPECT_EQ(histories[0].score[history_index(board, a)], 18);
+    history_reward(history, 7, a, 3, board);
+    history_reward(history, 7, a, 3, board);
+    history_reward(history, 7, b, 2, board);
+    EXPECT_EQ(history.killers[7][0], b);
+    EXPECT_EQ(history.killers[7][1], a);
+    EXPECT_EQ(history.killers[8][0], 0);
+    EXPECT_EQ(history.score[history_index(board, a)], 18);
 
     // Reaching the ceiling halves every score of the thread, rounding up.
-    histories[0].score[history_index(board, c)] = HISTORY_ONE - 5;
-    history_reward(0, 1, c, 3, board);
-    EXPECT_EQ(histories[0].score[history_index(board, c)], (HISTORY_ONE + 4 + 1) / 2);
-    EXPECT_EQ(histories[0].score[history_index(board, a)], 9);
+    history.score[history_index(board, c)] = HISTORY_ONE - 5;
+    history_reward(history, 1, c, 3, board);
+    EXPECT_EQ(history.score[history_index(board, c)], (HISTORY_ONE + 4 + 1) / 2);
+    EXPECT_EQ(history.score[history_index(board, a)], 9);
 
     // Tries for the quiet moves searched before the cut-off, a hit for it.
     const uint16_t played[] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b),
                                static_cast<uint16_t>(c)};
-    histories[0].tries[history_index(board, b)] = HISTORY_ONE - 1;
-    history_tries_hits(0, c, played, 3, board);
-    EXPECT_EQ(histories[0].tries[history_index(board, a)], 2);
-    EXPECT_EQ(histories[0].hits[history_index(board, a)], 1);
-    EXPECT_EQ(histories[0].tries[history_index(board, b)], HISTORY_ONE / 2);
-    EXPECT_EQ(histories[0].hits[history_index(board, b)], 1);
-    EXPECT_EQ(histories[0].hits[history_index(board, c)], 2);
-    EXPECT_EQ(histories[0].tries[history_index(board, c)], 2);
+    history.tries[history_index(board, b)] = HISTORY_ONE - 1;
+    history_tries_hits(history, c, played, 3, board);
+    EXPECT_EQ(history.tries[history_index(board, a)], 2);
+    EXPECT_EQ(history.hits[history_index(board, a)], 1);
+    EXPECT_EQ(history.tries[history_index(board, b)], HISTORY_ONE / 2);
+    EXPECT_EQ(history.hits[history_index(board, b)], 1);
+    EXPECT_EQ(history.hits[history_index(board, c)], 2);
+    EXPECT_EQ(history.tries[history_index(board, c)], 2);
 }
 
 TEST_F(MovePicker, OrderingValues) {
@@ -190,13 +194,13 @@ TEST_F(MovePicker, OrderingValues) {
     // score_move_list: table move, captures, killers, history.
     set("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
     int killer = move("a1a2"), other = move("a1b1"), table = move("e1e2");
-    histories[0].killers[3][0] = static_cast<uint16_t>(killer);
-    histories[0].score[history_index(board, other)] = 100;
+    history.killers[3][0] = static_cast<uint16_t>(killer);
+    history.score[history_index(board, other)] = 100;
     move_list list;
     list.size = 0;
     for (int m : {other, killer, table, move("d1d5")})
         list.move[list.size++] = static_cast<uint16_t>(m);
-    score_move_list(list, board, 3, table, 0);
+    score_move_list(list, board, 3, table, history);
     EXPECT_EQ(list.value[0], 100 - 24000);
     EXPECT_EQ(list.value[1], FIRST_KILLER_ORDER);
     EXPECT_EQ(list.value[2], TABLE_MOVE_ORDER);
