@@ -19,7 +19,7 @@
 
 constexpr int DEFAULT_MOVES_TO_GO = 30;
 constexpr int EASY_MOVE_MARGIN = 150; // a first move this much above the second at depth 1
-constexpr int BAD_DROP = 50; // a value this much below the last iteration's is a drop
+constexpr int BAD_DROP = 50;          // a value this much below the last iteration's is a drop
 // Thread 0 polls as often when the whole budget of a move is under a second, and
 // under a node limit (so the search ends within about this many nodes of it).
 constexpr int SHORT_BUDGET_POLL_INTERVAL = 1000;
