@@ -4,15 +4,15 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "board/values.h"
 #include "core/options.h"
 #include "core/services.h"
 #include "eval/eval.h"
-#include "search/extensions.h"
 #include "search/clock.h"
+#include "search/extensions.h"
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "board/values.h"
 
 #include <cinttypes>
 #include <cstring>

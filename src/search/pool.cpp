@@ -1,9 +1,9 @@
 #include "search/pool.h"
 
 #include "core/options.h"
-#include "search/thread.h"
 #include "platform/threads.h"
 #include "search/search.h"
+#include "search/thread.h"
 
 std::atomic<bool> quitting{false};
 

@@ -4,10 +4,10 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "board/values.h"
 #include "eval/eval.h"
 #include "search/extensions.h"
 #include "search/search.h"
-#include "board/values.h"
 
 namespace {
 

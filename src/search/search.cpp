@@ -5,12 +5,12 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "board/values.h"
 #include "egbb/egbb.h"
 #include "eval/eval.h"
 #include "search/extensions.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "board/values.h"
 
 #include <span>
 

@@ -1,14 +1,14 @@
 #include "shell/go.h"
 
+#include "board/values.h"
 #include "book/book.h"
 #include "core/options.h"
-#include "search/thread.h"
 #include "core/services.h"
 #include "search/clock.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "search/tt.h"
-#include "board/values.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 

@@ -1,9 +1,9 @@
 #include "shell/poll.h"
 
-#include "search/thread.h"
 #include "platform/platform.h"
 #include "search/clock.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 

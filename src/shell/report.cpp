@@ -1,15 +1,15 @@
 #include "shell/report.h"
 
 #include "board/move.h"
-#include "search/thread.h"
+#include "board/values.h"
 #include "core/services.h"
 #include "egbb/egbb.h"
 #include "platform/threads.h"
 #include "search/clock.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "search/tt.h"
-#include "board/values.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -1,8 +1,8 @@
 // The "go" line: its keyword rules and the limits and time budget it produces.
+#include "board/values.h"
 #include "core/options.h"
 #include "search/clock.h"
 #include "search/thread.h"
-#include "board/values.h"
 #include "shell/go.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The move picker over many random positions, the ordering values, and the
 // killer and history rules.
+#include "board/attack.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/movegen.h"
-#include "board/attack.h"
 #include "board/picker.h"
 #include "core/options.h"
 
