@@ -81,7 +81,7 @@ void store(search_thread& t, int height, int depth, int best, int best_move, int
 }
 
 // A quiet best move becomes a killer and gains history; when it cut off, the
-// moves played before it (played[0..count-1], itself among them) count as tries.
+// quiet moves played (it the last of them) count as tries and it as a hit.
 void bookkeeping(search_thread& t, int height, int depth, int best_move, bool cut_off,
                  std::span<const uint16_t> played) {
     const board_rec& board = t.board;
@@ -123,7 +123,7 @@ struct move_verdict {
 // What the move loop of a node carries from one move to the next for the
 // pruning and reduction rules.
 struct move_loop {
-    int depth; // the node's
+    int depth; // the node's remaining depth
     bool pv;
     bool in_check;
     int history_floor; // late quiet moves below this history rate are pruned near the leaves
