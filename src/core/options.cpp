@@ -80,6 +80,9 @@ option_rec option_table[OPTION_COUNT] = {
     {"Ostra Extended History Pruning", true,  "false",           "check",  "", nullptr},
     {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
     {"Number of Threads",              true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
+    {"UCI_ShowWDL",                    true,  "false",           "check",  "", nullptr},
+    {"UCI_LimitStrength",              true,  "false",           "check",  "", nullptr},
+    {"UCI_Elo",                        true,  figure<STRENGTH_ELO_DEFAULT>.text, "spin", range<STRENGTH_ELO_MIN, STRENGTH_ELO_MAX>.text, nullptr},
 };
 // clang-format on
 

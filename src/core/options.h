@@ -19,6 +19,11 @@ constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
 // ("MultiPV"): the per-thread records and the report are sized by them.
 constexpr int MAX_THREADS = 16;
 constexpr int MAX_PV_LINES = 10;
+// The range of "UCI_Elo": the top is what the full-strength search measures on
+// the scale of the limited play (search/strength.h), rounded down to 50.
+constexpr int STRENGTH_ELO_MIN = 1350;
+constexpr int STRENGTH_ELO_DEFAULT = 1500;
+constexpr int STRENGTH_ELO_MAX = 2100;
 
 struct option_rec {
     const char* name;
@@ -29,7 +34,7 @@ struct option_rec {
     char* value;           // current value, a private copy
 };
 
-constexpr int OPTION_COUNT = 35;
+constexpr int OPTION_COUNT = 38;
 extern option_rec option_table[OPTION_COUNT];
 
 // Every option takes a copy of its default. Once, at start-up.

@@ -24,12 +24,17 @@ constexpr int BAD_DROP = 50;          // a value this much below the last iterat
 // under a node limit (so the search ends within about this many nodes of it).
 constexpr int SHORT_BUDGET_POLL_INTERVAL = 1000;
 constexpr double SHORT_BUDGET = 1.0; // seconds
+// A node limit below NODE_LIMIT_POLLS x that interval is polled about this many
+// times, so that a small limit (a limited strength's) ends near its figure.
+constexpr int NODE_LIMIT_POLLS = 10;
 
 struct search_limits_rec {
     std::atomic<bool> unbounded; // infinite or ponder; cleared by "ponderhit"
     bool depth_capped;
     int depth_cap;
-    int last_multipv;
+    int last_multipv; // the last line searched at each depth (pv_index)
+    int last_shown;   // the last line shown: "MultiPV" - 1, or below it when the
+                      // root has fewer moves; a limited strength searches more
     bool time_limited;
     double target_time; // seconds
     double max_time;
@@ -45,7 +50,8 @@ void clock_reset();
 // at least 0, the side to move's clock of time seconds with an increment of inc
 // (below 0: none) and moves_to_go moves to the next control (outside
 // 1..DEFAULT_MOVES_TO_GO: DEFAULT_MOVES_TO_GO); else no time limit. Then thread
-// 0's poll interval for a short budget or a node limit (set before this call).
+// 0's poll interval for a short budget or a node limit (set before this call):
+// SHORT_BUDGET_POLL_INTERVAL, or a tenth of a smaller node limit.
 void clock_set_budget(double movetime, double time, double inc, int moves_to_go);
 // A root move other than the first failed high: the best move is changing.
 inline void clock_best_move_changed(root_info& info) {

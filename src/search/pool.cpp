@@ -3,6 +3,7 @@
 #include "core/options.h"
 #include "platform/threads.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/thread.h"
 
 std::atomic<bool> quitting{false};
@@ -40,6 +41,7 @@ void resume_helpers() {
 }
 
 int search_thread_count() {
+    if (strength.limited) return 1;
     int n = option_spin("Number of Threads");
     return n < helpers_created + 1 ? n : helpers_created + 1;
 }

@@ -20,8 +20,9 @@ void create_helpers();
 // Wakes the helpers: each starts its search, or ends when quitting is set.
 void resume_helpers();
 // Threads a search uses: "Number of Threads", clamped to the threads created at
-// the deferred initialisation (1 before it). A later larger value never makes a
-// search wait for a thread that does not exist.
+// the deferred initialisation (1 before it), or 1 for a search of limited
+// strength. A later larger value never makes a search wait for a thread that
+// does not exist.
 int search_thread_count();
 // Sets the stop flag of every helper of the search and waits until each has
 // marked itself done (its results are then visible to the caller).

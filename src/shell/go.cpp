@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "search/clock.h"
 #include "search/pool.h"
+#include "search/strength.h"
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
@@ -102,6 +103,7 @@ go_request parse_go_tokens(char* line) {
 }
 
 void set_search_limits(const go_request& request, int turn) {
+    strength_load();
     reset_search_state();
     int depth = request.depth;
     if (option_spin("Search Depth") > 0) depth = option_spin("Search Depth");
@@ -118,6 +120,11 @@ void set_search_limits(const go_request& request, int turn) {
     if (request.nodes >= 0) {
         search_limits.node_limited = true;
         search_limits.node_limit = request.nodes;
+    }
+    if (strength.limited &&
+        (!search_limits.node_limited || search_limits.node_limit > strength.node_budget)) {
+        search_limits.node_limited = true;
+        search_limits.node_limit = strength.node_budget;
     }
     double movetime = request.movetime;
     if (option_spin("Search Time") > 0) movetime = option_spin("Search Time");
@@ -156,7 +163,7 @@ void parse_go(char* line) {
 
 void start_search() {
     report_lines_clear();
-    search_limits.last_multipv = option_spin("MultiPV") - 1;
+    search_limits.last_multipv = search_limits.last_shown = option_spin("MultiPV") - 1;
     for (int t = 0; t < search_thread_count(); t++) search_threads[t].slot.pv_index = 0;
     if (option_is_true("OwnBook") && !search_limits.unbounded) {
         int move = book_pick(global_board);
@@ -181,8 +188,13 @@ void start_search() {
         search_limits.depth_cap = SINGLE_MOVE_DEPTH;
     }
     restrict_root_moves();
+    // A limited strength chooses among more lines than it may show.
+    if (strength.limited && search_limits.last_multipv < STRENGTH_LINES - 1)
+        search_limits.last_multipv = STRENGTH_LINES - 1;
     if (root_moves.size < search_limits.last_multipv + 1)
         search_limits.last_multipv = root_moves.size > 0 ? root_moves.size - 1 : 0;
+    if (search_limits.last_shown > search_limits.last_multipv)
+        search_limits.last_shown = search_limits.last_multipv;
     tt_next_generation();
     resume_helpers();
     run_thread_search(search_threads[0]);

@@ -5,9 +5,10 @@
 //
 // parse_go runs on the main thread only, while no search runs and no best move
 // is pending; search_limits is written here and read by thread 0's stop rules
-// (helpers have none). The limits are set in a fixed order: depth and mate
-// caps, infinite or ponder, the node limit, the "Search Time" override, then
-// the time budget.
+// (helpers have none). The limits are set in a fixed order: the strength
+// settings (search/strength.h), depth and mate caps, infinite or ponder, the
+// node limit (a limited strength's budget when that is lower), the "Search
+// Time" override, then the time budget.
 #pragma once
 
 #include "board/move.h"

@@ -7,6 +7,7 @@
 #include "egbb/egbb.h"
 #include "platform/platform.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/tt.h"
 #include "shell/go.h"
 #include "shell/uci.h"
@@ -19,6 +20,7 @@ static_assert(MAX_THREADS == 16);
 int main() {
     platform_setup();
     srand(static_cast<unsigned>(platform_calendar_seconds()));
+    strength_seed_from_clocks();
     write_raw(ENGINE_NAME ", a UCI chess engine by the Ostra developers\n");
     write_raw("Search and evaluation settings tuned by the Ostra test team\n");
     write_raw("With multi-cpu option up to 16 processors\n");

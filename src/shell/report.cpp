@@ -2,16 +2,20 @@
 
 #include "board/move.h"
 #include "board/values.h"
+#include "core/options.h"
 #include "core/services.h"
 #include "egbb/egbb.h"
+#include "eval/wdl.h"
 #include "platform/threads.h"
 #include "search/clock.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/thread.h"
 #include "search/tt.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstring>
 
 report_line report_lines[MAX_PV_LINES];
@@ -21,7 +25,13 @@ namespace {
 constexpr double PERIODIC_SECONDS = 1.0;
 constexpr double CPU_LOAD_SCALE = 1000.0;
 
+constexpr int WDL_TEXT_SIZE = 24;
+
 platform_lock* report_lock = nullptr;
+// Read at every "go": the lines carry "wdl W D L" ("UCI_ShowWDL"), for the
+// material of the root.
+bool show_wdl = false;
+int root_material = 0;
 
 // The principal variation as text; a move that no longer fits ends it.
 void pv_text(const uint16_t* line, char* text) {
@@ -94,24 +104,51 @@ bool repeats_earlier_line(int i) {
     return false;
 }
 
+// The report line of thread t's line, with the thread's figures now.
+void fill_line(search_thread& t, const line_rec& line, report_line& r) {
+    r.mate = mate_distance(line.value);
+    r.depth = line.depth;
+    r.seldepth = t.slot.seldepth;
+    r.value = line.value;
+    r.time = t.slot.elapsed.get() * MS_PER_SECOND;
+    r.nodes = t.slot.node_count.get();
+    show_line(t, line, r.pv);
+    r.move = line.line[0];
+    r.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
+}
+
+// The word after the score for a line of this kind; null for a line not shown.
+const char* bound_word(int kind) {
+    if (kind == BOUND_EXACT) return "";
+    if (kind == BOUND_LOWER) return " lowerbound";
+    if (kind == BOUND_UPPER) return " upperbound";
+    return nullptr;
+}
+
+void print_line(int number, const report_line& r, const char* bound) {
+    char wdl[WDL_TEXT_SIZE] = "";
+    if (show_wdl) {
+        wdl_rec w = wdl_of(r.value, root_material);
+        snprintf(wdl, sizeof wdl, " wdl %d %d %d", w.win, w.draw, w.loss);
+    }
+    if (r.mate != 0)
+        send_line("info multipv %d depth %d seldepth %d score mate %d%s%s time %.0f nodes %" PRId64
+                  " pv %s",
+                  number, r.depth, r.seldepth, r.mate, bound, wdl, r.time, r.nodes, r.pv);
+    else
+        send_line("info multipv %d depth %d seldepth %d score cp %d%s%s time %.0f nodes %" PRId64
+                  " pv %s",
+                  number, r.depth, r.seldepth, r.value, bound, wdl, r.time, r.nodes, r.pv);
+}
+
 void print_lines(int kind) {
-    const char* bound = kind == BOUND_LOWER   ? " lowerbound"
-                        : kind == BOUND_UPPER ? " upperbound"
-                                              : "";
-    if (kind != BOUND_EXACT && kind != BOUND_LOWER && kind != BOUND_UPPER) return;
-    for (int i = 0; i <= search_limits.last_multipv; i++) {
+    const char* bound = bound_word(kind);
+    if (bound == nullptr) return;
+    for (int i = 0; i <= search_limits.last_shown; i++) {
         const report_line& r = report_lines[i];
         if (r.pv[0] == '\0') continue; // not searched yet: a line without moves is no line
         if (repeats_earlier_line(i)) continue;
-        if (r.mate != 0)
-            send_line(
-                "info multipv %d depth %d seldepth %d score mate %d%s time %.0f nodes %" PRId64
-                " pv %s",
-                i + 1, r.depth, r.seldepth, r.mate, bound, r.time, r.nodes, r.pv);
-        else
-            send_line("info multipv %d depth %d seldepth %d score cp %d%s time %.0f nodes %" PRId64
-                      " pv %s",
-                      i + 1, r.depth, r.seldepth, r.value, bound, r.time, r.nodes, r.pv);
+        print_line(i + 1, r, bound);
     }
 }
 
@@ -127,6 +164,8 @@ void send_statistics() {
 
 void report_lines_clear() {
     for (int i = 0; i < MAX_PV_LINES; i++) report_lines[i] = report_line{};
+    show_wdl = option_is_true("UCI_ShowWDL");
+    root_material = wdl_material(global_board);
 }
 
 void report_lock_init() {
@@ -138,6 +177,9 @@ void publish_line(search_thread& t) {
     int k = slot.pv_index;
     const line_rec& line = t.lines[k];
     refresh_thread_stats(t);
+    // A line searched only for a limited strength's choice is neither shown nor
+    // seen by the time rules.
+    if (k > search_limits.last_shown) return;
     // Helpers search only the first line; with several lines shown, their
     // results would repeat a move of another shown line, so only thread 0's
     // lines are shown then (the best move still considers every thread).
@@ -145,21 +187,11 @@ void publish_line(search_thread& t) {
     // Made before the lock: a mate line followed through the bitbases costs up
     // to thousands of probes, which the other threads must not wait for.
     report_line merged;
-    if (shown) {
-        merged.mate = mate_distance(line.value);
-        merged.depth = line.depth;
-        merged.seldepth = slot.seldepth;
-        merged.value = line.value;
-        merged.time = slot.elapsed.get() * MS_PER_SECOND;
-        merged.nodes = slot.node_count.get();
-        show_line(t, line, merged.pv);
-        merged.move = line.line[0];
-        merged.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
-    }
+    if (shown) fill_line(t, line, merged);
     platform_lock_enter(report_lock);
     if (shown && admitted(k, line)) {
         insert_line(k, merged);
-        if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_multipv))
+        if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_shown))
             print_lines(line.kind);
     }
     if (t.index == 0 && line.depth > 1) clock_line_found(t.root, line.value);
@@ -176,12 +208,27 @@ void periodic_report(search_thread& t) {
 }
 
 void report_cut_lines() {
-    const int last = search_limits.last_multipv;
+    const int last = search_limits.last_shown;
     if (last > 0 && report_lines[0].depth == 1 && report_lines[last].pv[0] == '\0')
         print_lines(BOUND_EXACT);
 }
 
 void report_bestmove() {
+    // A limited strength plays one of its good lines, not always the best. When
+    // that is not the line shown on top, it is shown now as the first line, so
+    // that the last line shown starts with the move played.
+    const line_rec* chosen = nullptr;
+    if (strength.limited) {
+        search_thread& main_thread = search_threads[0];
+        chosen = &main_thread.lines[strength_choose(main_thread.lines,
+                                                    search_limits.last_multipv + 1, strength)];
+        const char* bound = bound_word(chosen->kind);
+        if (chosen->move != 0 && chosen->move != report_lines[0].move && bound != nullptr) {
+            report_line r;
+            fill_line(main_thread, *chosen, r);
+            print_line(1, r, bound);
+        }
+    }
     send_statistics();
     int b = 0;
     for (int i = 1; i < search_thread_count(); i++) {
@@ -196,9 +243,14 @@ void report_bestmove() {
     int ponder = best.line[0] == best.move && best.line[1] != MOVE_NULL ? best.line[1] : 0;
     // With several lines a later line can score above line 0 and be shown first:
     // the move played is the one shown on top.
-    if (search_limits.last_multipv > 0 && report_lines[0].move != 0) {
+    if (search_limits.last_shown > 0 && report_lines[0].move != 0) {
         move = report_lines[0].move;
         ponder = report_lines[0].ponder;
+    }
+    if (chosen != nullptr) {
+        move = chosen->move;
+        ponder =
+            chosen->line[0] == chosen->move && chosen->line[1] != MOVE_NULL ? chosen->line[1] : 0;
     }
     if (move == 0) {
         // No legal move at the root: the null move text keeps the interface going.

@@ -43,6 +43,9 @@ const std::vector<std::string> default_option_lines = {
     "option name Ostra King Safety Margin type spin default 1700 min 500 max 3000",
     "option name Ostra Extended History Pruning type check default false",
     "option name Number of Threads type spin default 2 min 1 max 16",
+    "option name UCI_ShowWDL type check default false",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1500 min 1350 max 2100",
 };
 
 // The answer to "uci" from "id name" to "uciok".

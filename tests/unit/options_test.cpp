@@ -16,11 +16,11 @@ struct OptionsTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(OptionsTest, TableHasThirtyFiveRowsThirtyThreeDeclared) {
+TEST_F(OptionsTest, TableHasThirtyEightRowsThirtySixDeclared) {
     int declared = 0;
     for (const option_rec& row : option_table) declared += row.declared;
-    EXPECT_EQ(OPTION_COUNT, 35);
-    EXPECT_EQ(declared, 33);
+    EXPECT_EQ(OPTION_COUNT, 38);
+    EXPECT_EQ(declared, 36);
     EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
     EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
 }
@@ -92,7 +92,7 @@ TEST_F(OptionsTest, SpinOptionsReadWithinTheirAnnouncedRanges) {
         }
         EXPECT_STREQ(option_get(row.name), "abc"); // the stored text is untouched
     }
-    EXPECT_EQ(spins, 23);
+    EXPECT_EQ(spins, 24);
     int low = 0, high = 0;
     option_range(*option_lookup("Number of Threads"), &low, &high);
     EXPECT_EQ(high, MAX_THREADS); // the per-thread arrays hold every value read
