@@ -67,40 +67,41 @@ inline void shift_man(board_rec& board, int colour, int code, int from, int to, 
     }
 }
 
-// The squares of a castling move: in standard chess its to-square is the
-// king's destination, in Chess960 the rook's square (king takes rook).
+// The rook's squares of a castling move, from the king's destination.
+inline void castle_rook_squares(int king_to, int& rook_from, int& rook_to) {
+    bool king_side = square_file(king_to) > square_file(E1);
+    rook_from = king_side ? king_to + 1 : king_to - 2;
+    rook_to = king_side ? king_to - 1 : king_to + 1;
+}
+
+// The squares of a Chess960 castling of colour, whose to-square is the rook's.
 struct castle_squares {
     int king_from, king_to, rook_from, rook_to;
 };
-inline castle_squares castle_squares_of(const board_rec& board, int move, int colour) {
+inline castle_squares castle_squares_960(int move, int colour) {
     int from = move_from(move), to = move_to(move);
-    if (board.chess960) {
-        int side = to > from ? CASTLE_SHORT : CASTLE_LONG;
-        return {from, castle_king_target(colour, side), to, castle_rook_target(colour, side)};
-    }
-    bool king_side = square_file(to) > square_file(E1);
-    return {from, to, king_side ? to + 1 : to - 2, king_side ? to - 1 : to + 1};
+    int side = to > from ? CASTLE_SHORT : CASTLE_LONG;
+    return {from, castle_king_target(colour, side), to, castle_rook_target(colour, side)};
 }
 
-// Takes the king and the rook of colour off from their squares and puts them on
-// the new ones, each keeping its list index; either may already stand on its
-// new square, and the two may swap. Keys and sums are the caller's business.
-void lift_and_place(board_rec& board, int colour, int king_from, int king_to, int rook_from,
-                    int rook_to) {
-    int king = board.square[king_from], rook = board.square[rook_from];
-    int king_at = board.list_index[king_from], rook_at = board.list_index[rook_from];
-    board.square[king_from] = board.square[rook_from] = EMPTY;
-    board.list_index[king_from] = board.list_index[rook_from] = -1;
-    board.square[king_to] = king;
-    board.square[rook_to] = rook;
-    board.list_index[king_to] = king_at;
-    board.list_index[rook_to] = rook_at;
-    board.piece_list[colour][king_at] = king_to;
-    board.piece_list[colour][rook_at] = rook_to;
+// Takes the king and the rook of colour off their squares and puts them on the
+// new ones, each keeping its list index: either may already stand on its new
+// square, and the two may swap. Keys and sums are the caller's business.
+void lift_and_place(board_rec& board, int colour, const castle_squares& c) {
+    int king = board.square[c.king_from], rook = board.square[c.rook_from];
+    int king_at = board.list_index[c.king_from], rook_at = board.list_index[c.rook_from];
+    board.square[c.king_from] = board.square[c.rook_from] = EMPTY;
+    board.list_index[c.king_from] = board.list_index[c.rook_from] = -1;
+    board.square[c.king_to] = king;
+    board.square[c.rook_to] = rook;
+    board.list_index[c.king_to] = king_at;
+    board.list_index[c.rook_to] = rook_at;
+    board.piece_list[colour][king_at] = c.king_to;
+    board.piece_list[colour][rook_at] = c.rook_to;
     toggle_sets(board, colour, kind_index[king],
-                square_bit(to_index(king_from)) ^ square_bit(to_index(king_to)));
+                square_bit(to_index(c.king_from)) ^ square_bit(to_index(c.king_to)));
     toggle_sets(board, colour, kind_index[rook],
-                square_bit(to_index(rook_from)) ^ square_bit(to_index(rook_to)));
+                square_bit(to_index(c.rook_from)) ^ square_bit(to_index(c.rook_to)));
 }
 
 void capture_man(board_rec& board, undo_rec& undo, int colour, int sq, uint64_t& key) {
@@ -167,10 +168,12 @@ void promote(board_rec& board, undo_rec& undo, int move, int me, uint64_t& key) 
     board.capture_square = to;
 }
 
-// The keys and piece-square sums of a man of code going from from_index to to_index64.
-inline void moved_man_sums(board_rec& board, int code, int from_index, int to_index64,
-                           uint64_t& key) {
+// Moves a man of colour from -> to (64-indexes from_index, to_index64) with its
+// keys and piece-square values.
+inline void move_man(board_rec& board, int colour, int code, int from, int to, int from_index,
+                     int to_index64, uint64_t& key) {
     int kind = kind_index[code];
+    shift_man(board, colour, code, from, to, from_index, to_index64);
     board.pst_opening += pst_open(kind, to_index64) - pst_open(kind, from_index);
     board.pst_endgame += pst_end(kind, to_index64) - pst_end(kind, from_index);
     uint64_t change = kind_key(kind, from_index) ^ kind_key(kind, to_index64);
@@ -178,20 +181,31 @@ inline void moved_man_sums(board_rec& board, int code, int from_index, int to_in
     if (is_pawn(code)) board.pawn_key ^= change;
 }
 
-// Moves a man of colour from -> to (64-indexes from_index, to_index64) with its
-// keys and piece-square values.
-inline void move_man(board_rec& board, int colour, int code, int from, int to, int from_index,
-                     int to_index64, uint64_t& key) {
-    shift_man(board, colour, code, from, to, from_index, to_index64);
-    moved_man_sums(board, code, from_index, to_index64, key);
+// Castling in standard chess: the king's two-square move, then the rook.
+inline void castle(board_rec& board, int move, int me, uint64_t& key) {
+    int from = move_from(move), to = move_to(move);
+    move_man(board, me, board.square[from], from, to, move_from_index(move), move_to_index(move),
+             key);
+    int rook_from, rook_to;
+    castle_rook_squares(to, rook_from, rook_to);
+    move_man(board, me, board.square[rook_from], rook_from, rook_to, to_index(rook_from),
+             to_index(rook_to), key);
 }
 
-void castle(board_rec& board, int move, int me, uint64_t& key) {
-    castle_squares c = castle_squares_of(board, move, me);
-    int king = board.square[c.king_from], rook = board.square[c.rook_from];
-    lift_and_place(board, me, c.king_from, c.king_to, c.rook_from, c.rook_to);
-    moved_man_sums(board, king, to_index(c.king_from), to_index(c.king_to), key);
-    moved_man_sums(board, rook, to_index(c.rook_from), to_index(c.rook_to), key);
+// Chess960 castling: king and rook lifted and put on their files, with their
+// keys and piece-square values (a man that stays changes nothing).
+[[gnu::cold]] void castle_960(board_rec& board, int move, int me, uint64_t& key) {
+    castle_squares c = castle_squares_960(move, me);
+    int men[2] = {board.square[c.king_from], board.square[c.rook_from]};
+    int from[2] = {to_index(c.king_from), to_index(c.rook_from)};
+    int to[2] = {to_index(c.king_to), to_index(c.rook_to)};
+    lift_and_place(board, me, c);
+    for (int i = 0; i < 2; i++) {
+        int kind = kind_index[men[i]];
+        board.pst_opening += pst_open(kind, to[i]) - pst_open(kind, from[i]);
+        board.pst_endgame += pst_end(kind, to[i]) - pst_end(kind, from[i]);
+        key ^= kind_key(kind, from[i]) ^ kind_key(kind, to[i]);
+    }
 }
 
 // The saved fields of undo_rec mirror the board's fields from turn to
@@ -245,8 +259,11 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
     board.halfmove_clock = is_pawn(piece) ? 0 : board.halfmove_clock + 1;
     board.capture_square = NO_SQUARE;
 
-    if (kind == MOVE_CASTLE) {
-        castle(board, move, me, key); // a Chess960 castling's to-square holds its own rook
+    if (kind == MOVE_CASTLE) { // a Chess960 castling's to-square holds its own rook
+        if (board.chess960)
+            castle_960(board, move, me, key);
+        else
+            castle(board, move, me, key);
     } else {
         int taken = kind == MOVE_EN_PASSANT ? to ^ STEP_UP : to;
         if (board.square[taken] != EMPTY) capture_man(board, undo, opp, taken, key);
@@ -263,9 +280,15 @@ void unmake_move(board_rec& board, int move, const undo_rec& undo) {
     int from = move_from(move), to = move_to(move), kind = move_kind(move);
     int me = undo.saved_turn;
     int from_index = move_from_index(move), to_index64 = move_to_index(move);
-    if (kind == MOVE_CASTLE) {
-        castle_squares c = castle_squares_of(board, move, me);
-        lift_and_place(board, me, c.king_to, c.king_from, c.rook_to, c.rook_from);
+    if (kind == MOVE_CASTLE && board.chess960) {
+        castle_squares c = castle_squares_960(move, me);
+        lift_and_place(board, me, {c.king_to, c.king_from, c.rook_to, c.rook_from});
+    } else if (kind == MOVE_CASTLE) {
+        int rook_from, rook_to;
+        castle_rook_squares(to, rook_from, rook_to);
+        shift_man(board, me, board.square[rook_to], rook_to, rook_from, to_index(rook_to),
+                  to_index(rook_from));
+        shift_man(board, me, board.square[to], to, from, to_index64, from_index);
     } else if (kind == MOVE_PROMOTION) {
         int code = board.square[to];
         list_remove(board, board.piece_list[me], board.piece_count[me], board.list_index[to]);

@@ -210,7 +210,7 @@ namespace {
 // destination is empty but for the two of them, and no square the king crosses
 // or lands on is attacked with both taken off the board. Complete legality:
 // keeps_king_safe lets these moves pass.
-void castles_960(move_list& list, const board_rec& board) {
+[[gnu::cold]] void castles_960(move_list& list, const board_rec& board) {
     int me = board.turn, king = king_square(board, me);
     for (int side : {CASTLE_SHORT, CASTLE_LONG}) {
         int b = castle_bit(me, side);
