@@ -140,14 +140,6 @@ struct board_rec {
     int piece_total; // all men on the board
     int kind_count[KIND_COUNT];
     int pawn_file_bits[2][16]; // per file index: colour-relative rows holding a pawn
-    // Castling: the rights a move keeps when it starts or ends on a cell (the
-    // start-up table castle_keep in standard chess; in Chess960 made at set-up
-    // from the men the rights name), the square of each right's rook by bit
-    // number (the corners in standard chess; NO_SQUARE for a Chess960 right the
-    // position never had), and whether the position is played as Chess960.
-    uint8_t castle_keep[BOARD_CELLS];
-    uint8_t castle_rook[CASTLE_RIGHTS];
-    int chess960;
     int turn;
     int castle_flags;
     int en_passant_square; // 0 unless an en-passant capture is possible
@@ -161,6 +153,15 @@ struct board_rec {
     uint64_t pawn_key;
     uint64_t material_key;
     uint64_t key_history[KEY_HISTORY_SIZE]; // earlier keys, oldest first
+    // Fixed from set-up on (behind the fields every move touches): the rights a
+    // move keeps when it starts or ends on a cell (the start-up table castle_keep
+    // in standard chess; in Chess960 made from the men the rights name), the
+    // square of each right's rook by bit number (the corners in standard chess;
+    // NO_SQUARE for a Chess960 right the position never had), and whether the
+    // position is played as Chess960.
+    int castle_keep[BOARD_CELLS];
+    uint8_t castle_rook[CASTLE_RIGHTS];
+    int chess960;
 };
 
 // ---- static tables ----

@@ -74,15 +74,10 @@ inline void castle_rook_squares(int king_to, int& rook_from, int& rook_to) {
     rook_to = king_side ? king_to - 1 : king_to + 1;
 }
 
-// The squares of a Chess960 castling of colour, whose to-square is the rook's.
+// The squares of a castling move.
 struct castle_squares {
     int king_from, king_to, rook_from, rook_to;
 };
-inline castle_squares castle_squares_960(int move, int colour) {
-    int from = move_from(move), to = move_to(move);
-    int side = to > from ? CASTLE_SHORT : CASTLE_LONG;
-    return {from, castle_king_target(colour, side), to, castle_rook_target(colour, side)};
-}
 
 // Takes the king and the rook of colour off their squares and puts them on the
 // new ones, each keeping its list index: either may already stand on its new
@@ -181,31 +176,17 @@ inline void move_man(board_rec& board, int colour, int code, int from, int to, i
     if (is_pawn(code)) board.pawn_key ^= change;
 }
 
-// Castling in standard chess: the king's two-square move, then the rook.
-inline void castle(board_rec& board, int move, int me, uint64_t& key) {
+// The squares of a castling move of colour: from the king's destination in
+// standard chess, from the rook's square in Chess960.
+castle_squares castle_squares_of(const board_rec& board, int move, int colour) {
     int from = move_from(move), to = move_to(move);
-    move_man(board, me, board.square[from], from, to, move_from_index(move), move_to_index(move),
-             key);
+    if (board.chess960) {
+        int side = to > from ? CASTLE_SHORT : CASTLE_LONG;
+        return {from, castle_king_target(colour, side), to, castle_rook_target(colour, side)};
+    }
     int rook_from, rook_to;
     castle_rook_squares(to, rook_from, rook_to);
-    move_man(board, me, board.square[rook_from], rook_from, rook_to, to_index(rook_from),
-             to_index(rook_to), key);
-}
-
-// Chess960 castling: king and rook lifted and put on their files, with their
-// keys and piece-square values (a man that stays changes nothing).
-[[gnu::cold]] void castle_960(board_rec& board, int move, int me, uint64_t& key) {
-    castle_squares c = castle_squares_960(move, me);
-    int men[2] = {board.square[c.king_from], board.square[c.rook_from]};
-    int from[2] = {to_index(c.king_from), to_index(c.rook_from)};
-    int to[2] = {to_index(c.king_to), to_index(c.rook_to)};
-    lift_and_place(board, me, c);
-    for (int i = 0; i < 2; i++) {
-        int kind = kind_index[men[i]];
-        board.pst_opening += pst_open(kind, to[i]) - pst_open(kind, from[i]);
-        board.pst_endgame += pst_end(kind, to[i]) - pst_end(kind, from[i]);
-        key ^= kind_key(kind, from[i]) ^ kind_key(kind, to[i]);
-    }
+    return {from, to, rook_from, rook_to};
 }
 
 // The saved fields of undo_rec mirror the board's fields from turn to
@@ -229,6 +210,34 @@ inline void save_fields(const board_rec& board, undo_rec& undo) {
 // Also takes history_size back to its value before the move.
 inline void restore_fields(board_rec& board, const undo_rec& undo) {
     memcpy(&board.turn, &undo.saved_turn, SAVED_BYTES);
+}
+
+// The last steps of make_move for a castling, both kinds, called as its tail:
+// king and rook lifted and put on their squares with their piece-square values
+// and keys (a man that stays changes nothing), then the key stored. Out of
+// line, so that castling costs the other moves nothing.
+[[gnu::cold]] [[gnu::noinline]] void castle(board_rec& board, int move, int me, uint64_t key) {
+    castle_squares c = castle_squares_of(board, move, me);
+    int men[2] = {board.square[c.king_from], board.square[c.rook_from]};
+    int from[2] = {to_index(c.king_from), to_index(c.rook_from)};
+    int to[2] = {to_index(c.king_to), to_index(c.rook_to)};
+    lift_and_place(board, me, c);
+    for (int i = 0; i < 2; i++) {
+        int kind = kind_index[men[i]];
+        board.pst_opening += pst_open(kind, to[i]) - pst_open(kind, from[i]);
+        board.pst_endgame += pst_end(kind, to[i]) - pst_end(kind, from[i]);
+        key ^= kind_key(kind, from[i]) ^ kind_key(kind, to[i]);
+    }
+    board.key = key;
+    assert(board_is_ok(board));
+}
+
+// unmake_move of a castling (which captures nothing), likewise.
+[[gnu::cold]] [[gnu::noinline]] void uncastle(board_rec& board, int move, const undo_rec& undo) {
+    castle_squares c = castle_squares_of(board, move, undo.saved_turn);
+    lift_and_place(board, undo.saved_turn, {c.king_to, c.king_from, c.rook_to, c.rook_from});
+    restore_fields(board, undo);
+    assert(board_is_ok(board));
 }
 
 } // namespace
@@ -259,37 +268,24 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
     board.halfmove_clock = is_pawn(piece) ? 0 : board.halfmove_clock + 1;
     board.capture_square = NO_SQUARE;
 
-    if (kind == MOVE_CASTLE) { // a Chess960 castling's to-square holds its own rook
-        if (board.chess960)
-            castle_960(board, move, me, key);
-        else
-            castle(board, move, me, key);
-    } else {
-        int taken = kind == MOVE_EN_PASSANT ? to ^ STEP_UP : to;
-        if (board.square[taken] != EMPTY) capture_man(board, undo, opp, taken, key);
-        if (kind == MOVE_PROMOTION)
-            promote(board, undo, move, me, key);
-        else
-            move_man(board, me, piece, from, to, move_from_index(move), move_to_index(move), key);
-    }
+    // A Chess960 castling's to-square holds its own rook: no capture.
+    if (kind == MOVE_CASTLE) return castle(board, move, me, key);
+    int taken = kind == MOVE_EN_PASSANT ? to ^ STEP_UP : to;
+    if (board.square[taken] != EMPTY) capture_man(board, undo, opp, taken, key);
+    if (kind == MOVE_PROMOTION)
+        promote(board, undo, move, me, key);
+    else
+        move_man(board, me, piece, from, to, move_from_index(move), move_to_index(move), key);
     board.key = key;
     assert(board_is_ok(board));
 }
 
 void unmake_move(board_rec& board, int move, const undo_rec& undo) {
+    if (move_kind(move) == MOVE_CASTLE) return uncastle(board, move, undo);
     int from = move_from(move), to = move_to(move), kind = move_kind(move);
     int me = undo.saved_turn;
     int from_index = move_from_index(move), to_index64 = move_to_index(move);
-    if (kind == MOVE_CASTLE && board.chess960) {
-        castle_squares c = castle_squares_960(move, me);
-        lift_and_place(board, me, {c.king_to, c.king_from, c.rook_to, c.rook_from});
-    } else if (kind == MOVE_CASTLE) {
-        int rook_from, rook_to;
-        castle_rook_squares(to, rook_from, rook_to);
-        shift_man(board, me, board.square[rook_to], rook_to, rook_from, to_index(rook_to),
-                  to_index(rook_from));
-        shift_man(board, me, board.square[to], to, from, to_index64, from_index);
-    } else if (kind == MOVE_PROMOTION) {
+    if (kind == MOVE_PROMOTION) {
         int code = board.square[to];
         list_remove(board, board.piece_list[me], board.piece_count[me], board.list_index[to]);
         board.square[to] = EMPTY;

@@ -151,18 +151,24 @@ TEST_F(FenTest, RefreshFollowsARebuiltTable) {
     pst_build();
 }
 
-// Set-up writes every byte of the record below the key history, whatever the
-// record held before: stale list entries past a terminator would otherwise
-// survive into the new position.
+// Set-up writes every byte of the record but the key history above the clock,
+// whatever the record held before: stale list entries past a terminator would
+// otherwise survive into the new position.
 TEST_F(FenTest, SetUpDoesNotDependOnWhatTheRecordHeld) {
     static board_rec fresh, dirty;
-    for (const char* fen : {START_FEN, KIWIPETE_FEN, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"}) {
-        fresh = board_rec{};
-        board_from_fen(fresh, fen);
-        memset(&dirty, 0x5A, sizeof dirty);
-        board_from_fen(dirty, fen);
-        EXPECT_EQ(memcmp(&fresh, &dirty, offsetof(board_rec, key_history)), 0) << fen;
-    }
+    constexpr size_t tail = offsetof(board_rec, castle_keep);
+    for (bool chess960 : {false, true})
+        for (const char* fen : {START_FEN, KIWIPETE_FEN, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"}) {
+            fresh = board_rec{};
+            board_from_fen(fresh, fen, chess960);
+            memset(&dirty, 0x5A, sizeof dirty);
+            board_from_fen(dirty, fen, chess960);
+            EXPECT_EQ(memcmp(&fresh, &dirty, offsetof(board_rec, key_history)), 0) << fen;
+            EXPECT_EQ(memcmp(reinterpret_cast<char*>(&fresh) + tail,
+                             reinterpret_cast<char*>(&dirty) + tail, sizeof fresh - tail),
+                      0)
+                << fen;
+        }
 }
 
 // Chess960 castling fields: X-FEN letters name the outermost rook on a side of

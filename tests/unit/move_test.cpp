@@ -21,6 +21,8 @@ void expect_same_board(const board_rec& a, const board_rec& b, const std::string
     size_t first = 0;
     while (first < fixed && x[first] == y[first]) first++;
     EXPECT_EQ(first, fixed) << where << ": first difference at byte " << first;
+    size_t tail = offsetof(board_rec, castle_keep);
+    EXPECT_EQ(memcmp(x + tail, y + tail, sizeof a - tail), 0) << where << ": castling tables";
     ASSERT_EQ(a.history_size, b.history_size) << where;
     for (int i = 0; i < a.history_size; i++)
         ASSERT_EQ(a.key_history[i], b.key_history[i]) << where << " history " << i;
