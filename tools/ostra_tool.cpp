@@ -2,7 +2,7 @@
 //
 //   ostra-tool perft FEN DEPTH [--divide] [--chess960]
 //   ostra-tool perft --suite FILE [--max-nodes N] [--chess960]
-//   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]"
+//   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]" [--chess960]
 //   ostra-tool eval FEN
 //   ostra-tool bench [DEPTH [THREADS]]   (DEPTH 0: the default depth)
 //
@@ -35,7 +35,8 @@ int usage() {
     fprintf(stderr, "usage: ostra-tool perft FEN DEPTH [--divide] [--chess960]\n"
                     "       ostra-tool bench [DEPTH [THREADS]]\n"
                     "       ostra-tool perft --suite FILE [--max-nodes N] [--chess960]\n"
-                    "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\"\n"
+                    "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\" "
+                    "[--chess960]\n"
                     "       ostra-tool eval FEN\n");
     return 2;
 }
@@ -145,14 +146,17 @@ int perft_command(int argc, char** argv) {
     return perft_one(argv[2], text_to_int(argv[3]), divide, chess960);
 }
 
+// key TEXT [--chess960]: with the flag, as "position" reads it with UCI_Chess960 on.
 int key_command(int argc, char** argv) {
-    if (argc != 3) return usage();
+    bool chess960 = argc == 4 && strcmp(argv[3], "--chess960") == 0;
+    if (argc != 3 && !chess960) return usage();
+    if (chess960) option_put("UCI_Chess960", "true");
     const char* text = argv[2];
     if (strncmp(text, "startpos", strlen("startpos")) == 0 || strncmp(text, "fen ", 4) == 0) {
         std::string line = std::string("position ") + text;
         position_command(line.data());
     } else {
-        board_from_fen(global_board, text);
+        board_from_fen(global_board, text, chess960);
     }
     printf("key %016" PRIx64 "\n", global_board.key);
     printf("pawn_key %016" PRIx64 "\n", global_board.pawn_key);

@@ -80,6 +80,7 @@ option_rec option_table[OPTION_COUNT] = {
     {"Ostra Extended History Pruning", true,  "false",           "check",  "", nullptr},
     {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
     {"Number of Threads",              true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
+    {"UCI_Chess960",                   true,  "false",           "check",  "", nullptr},
 };
 // clang-format on
 

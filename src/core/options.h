@@ -29,7 +29,7 @@ struct option_rec {
     char* value;           // current value, a private copy
 };
 
-constexpr int OPTION_COUNT = 35;
+constexpr int OPTION_COUNT = 36;
 extern option_rec option_table[OPTION_COUNT];
 
 // Every option takes a copy of its default. Once, at start-up.

@@ -50,11 +50,12 @@ bool pushes_passed_pawn(const board_rec& board, int move) {
 int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv,
                    bool capture_extended, bool* capture_extended_child) {
     *capture_extended_child = false;
-    int victim = board.square[move_to(move)];
+    int victim = move_victim(board, move);
     if (in_pv && victim != EMPTY && !is_pawn(victim) && near_bare_piece_counts(board)) return depth;
     if (single_reply) return depth;
     if (move_gives_check(board, move)) {
-        if (in_pv) return depth;
+        // A castling loses nothing: its king lands where no man attacks.
+        if (in_pv || move_kind(move) == MOVE_CASTLE) return depth;
         return exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR ? depth : depth - 1;
     }
     if (!in_pv) return depth - 1;

@@ -43,6 +43,7 @@ const std::vector<std::string> default_option_lines = {
     "option name Ostra King Safety Margin type spin default 1700 min 500 max 3000",
     "option name Ostra Extended History Pruning type check default false",
     "option name Number of Threads type spin default 2 min 1 max 16",
+    "option name UCI_Chess960 type check default false",
 };
 
 // The answer to "uci" from "id name" to "uciok".

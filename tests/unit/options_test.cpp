@@ -16,11 +16,13 @@ struct OptionsTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(OptionsTest, TableHasThirtyFiveRowsThirtyThreeDeclared) {
+// The 35 rows of the design (33 announced), then the added ones (UCI_Chess960).
+TEST_F(OptionsTest, TableHasTheDesignsRowsThenTheAddedOnes) {
     int declared = 0;
     for (const option_rec& row : option_table) declared += row.declared;
-    EXPECT_EQ(OPTION_COUNT, 35);
-    EXPECT_EQ(declared, 33);
+    EXPECT_EQ(OPTION_COUNT, 36);
+    EXPECT_EQ(declared, 34);
+    EXPECT_EQ(option_lookup("UCI_Chess960"), &option_table[35]);
     EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
     EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
 }
