@@ -212,30 +212,45 @@ inline void restore_fields(board_rec& board, const undo_rec& undo) {
     memcpy(&board.turn, &undo.saved_turn, SAVED_BYTES);
 }
 
-// The last steps of make_move for a castling, both kinds, called as its tail:
-// king and rook lifted and put on their squares with their piece-square values
-// and keys (a man that stays changes nothing), then the key stored. Out of
-// line, so that castling costs the other moves nothing.
-[[gnu::cold]] [[gnu::noinline]] void castle(board_rec& board, int move, int me, uint64_t key) {
+// The last steps of make_move for a castling, called as its tail: king and
+// rook go to their squares with their piece-square values and keys, then the
+// key is stored. Out of line, so that castling costs the other moves nothing.
+[[gnu::noinline]] void castle(board_rec& board, int move, int me, uint64_t key) {
     castle_squares c = castle_squares_of(board, move, me);
-    int men[2] = {board.square[c.king_from], board.square[c.rook_from]};
-    int from[2] = {to_index(c.king_from), to_index(c.rook_from)};
-    int to[2] = {to_index(c.king_to), to_index(c.rook_to)};
-    lift_and_place(board, me, c);
-    for (int i = 0; i < 2; i++) {
-        int kind = kind_index[men[i]];
-        board.pst_opening += pst_open(kind, to[i]) - pst_open(kind, from[i]);
-        board.pst_endgame += pst_end(kind, to[i]) - pst_end(kind, from[i]);
-        key ^= kind_key(kind, from[i]) ^ kind_key(kind, to[i]);
+    if (board.chess960) {
+        // Lifted and put down: a man that stays changes nothing.
+        int men[2] = {board.square[c.king_from], board.square[c.rook_from]};
+        int from[2] = {to_index(c.king_from), to_index(c.rook_from)};
+        int to[2] = {to_index(c.king_to), to_index(c.rook_to)};
+        lift_and_place(board, me, c);
+        for (int i = 0; i < 2; i++) {
+            int kind = kind_index[men[i]];
+            board.pst_opening += pst_open(kind, to[i]) - pst_open(kind, from[i]);
+            board.pst_endgame += pst_end(kind, to[i]) - pst_end(kind, from[i]);
+            key ^= kind_key(kind, from[i]) ^ kind_key(kind, to[i]);
+        }
+    } else {
+        move_man(board, me, board.square[c.king_from], c.king_from, c.king_to,
+                 move_from_index(move), move_to_index(move), key);
+        move_man(board, me, board.square[c.rook_from], c.rook_from, c.rook_to,
+                 to_index(c.rook_from), to_index(c.rook_to), key);
     }
     board.key = key;
     assert(board_is_ok(board));
 }
 
 // unmake_move of a castling (which captures nothing), likewise.
-[[gnu::cold]] [[gnu::noinline]] void uncastle(board_rec& board, int move, const undo_rec& undo) {
-    castle_squares c = castle_squares_of(board, move, undo.saved_turn);
-    lift_and_place(board, undo.saved_turn, {c.king_to, c.king_from, c.rook_to, c.rook_from});
+[[gnu::noinline]] void uncastle(board_rec& board, int move, const undo_rec& undo) {
+    int me = undo.saved_turn;
+    castle_squares c = castle_squares_of(board, move, me);
+    if (board.chess960) {
+        lift_and_place(board, me, {c.king_to, c.king_from, c.rook_to, c.rook_from});
+    } else {
+        shift_man(board, me, board.square[c.rook_to], c.rook_to, c.rook_from, to_index(c.rook_to),
+                  to_index(c.rook_from));
+        shift_man(board, me, board.square[c.king_to], c.king_to, c.king_from, move_to_index(move),
+                  move_from_index(move));
+    }
     restore_fields(board, undo);
     assert(board_is_ok(board));
 }

@@ -238,12 +238,11 @@ namespace {
 } // namespace
 
 void generate_castles(move_list& list, const board_rec& board) {
-    int flags = board.castle_flags;
-    if ((flags & ((CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG) << 2 * board.turn)) == 0) return;
     if (board.chess960) {
         castles_960(list, board);
         return;
     }
+    int flags = board.castle_flags;
     if (board.turn == WHITE) {
         if ((flags & CASTLE_WHITE_SHORT) && board.square[F1] == EMPTY &&
             board.square[G1] == EMPTY && !square_attacked_by(board, F1, BLACK))

@@ -20,6 +20,9 @@ struct perft_case {
     unsigned long long max_nodes;
 };
 
+// Test names show the line.
+void PrintTo(const perft_case& c, std::ostream* out) { *out << c.line; }
+
 struct PerftTest : BoardTest, ::testing::WithParamInterface<perft_case> {};
 
 // Checks every depth of the line up to max_nodes leaves; returns how many ran.
