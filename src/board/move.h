@@ -66,12 +66,6 @@ inline move_t make_promotion(int from, int to, int piece) {
     return make_move_value(from, to, MOVE_PROMOTION | (piece << PROMOTE_SHIFT));
 }
 
-// The man the move takes on its to-square, EMPTY for none (en passant's pawn is
-// not there): a Chess960 castling's to-square holds its own rook, which it keeps.
-inline int move_victim(const board_rec& board, int move) {
-    return move_kind(move) == MOVE_CASTLE ? EMPTY : board.square[move_to(move)];
-}
-
 struct undo_rec {
     bool is_capture;
     int capture_square;
