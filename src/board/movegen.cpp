@@ -410,10 +410,11 @@ void add_if_checking(move_list& list, int move, board_rec& board) {
 
 bool keeps_king_safe(board_rec& board, int move) {
     int me = board.turn, from = move_from(move), to = move_to(move);
-    if (move_kind(move) == MOVE_EN_PASSANT) return !king_attacked_after(board, move, me);
-    if (is_king(board.square[from]))
-        return !square_attacked_by(board, to, me ^ 1) ||
-               (move_kind(move) == MOVE_CASTLE && board.chess960); // checked when generated
+    if (move & MOVE_CASTLE) { // the kind's low bit: en passant or castling
+        if (move_kind(move) == MOVE_EN_PASSANT) return !king_attacked_after(board, move, me);
+        if (board.chess960) return true; // checked when generated
+    }
+    if (is_king(board.square[from])) return !square_attacked_by(board, to, me ^ 1);
     int king = king_square(board, me);
     int line = line_step(king - from);
     // Most men share no line with their king: no pin to look for.
