@@ -15,10 +15,6 @@ std::string bad_fen(size_t pos) {
     return "board_from_fen(): bad FEN (pos=" + std::to_string(pos) + ")\n";
 }
 
-bool has_line(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 // The key line of "ostra-tool key TEXT", read as Chess960 or not.
 std::string key_of(const std::string& text, bool chess960) {
     std::vector<std::string> args = {"key", text};
@@ -34,15 +30,20 @@ TEST(Chess960Protocol, CastlingIsWrittenAndReadKingTakesRook) {
     engine_process engine;
     prepare(engine);
     engine.send("setoption name UCI_Chess960 value true");
-    // Each castling searched alone is the best move, its current move (shown once
-    // a search has run a second) and its line.
-    const std::string both = "4k3/8/8/8/8/8/8/R3K2R w HA - 0 1";
-    for (const std::string move : {"e1h1", "e1a1"}) {
-        std::vector<std::string> lines =
-            search(engine, both, "go movetime 1300 searchmoves " + move);
+    // Each castling searched alone is the best move, its current move (shown at
+    // the iterations that start once a search has run a second) and its line.
+    const std::string both = "rk2r3/pppb1ppp/2nqpn2/3p4/3P4/2NQPN2/PPPB1PPP/RK2R3 w KQkq - 0 1";
+    for (const std::string move : {"b1e1", "b1a1"}) {
+        engine.send("position fen " + both);
+        engine.send("go infinite searchmoves " + move);
+        std::vector<std::string> lines = engine.read_until("info currmove", SEARCH_TIMEOUT_MS);
         ASSERT_FALSE(lines.empty()) << move;
-        EXPECT_EQ(split_words(lines.back())[1], move);
-        EXPECT_TRUE(has_line(lines, "info currmove " + move + " currmovenumber 1")) << move;
+        EXPECT_EQ(lines.back(), "info currmove " + move + " currmovenumber 1");
+        engine.send("stop");
+        std::vector<std::string> rest = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+        ASSERT_FALSE(rest.empty()) << move;
+        EXPECT_EQ(split_words(rest.back())[1], move);
+        lines.insert(lines.end(), rest.begin(), rest.end());
         std::vector<std::string> pv = pv_of(last_main_line(lines));
         ASSERT_FALSE(pv.empty()) << move;
         EXPECT_EQ(pv[0], move);
