@@ -1,11 +1,11 @@
 #include "egbb/egbb.h"
 
-#include "egbb/egbbdll.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "board/values.h"
+#include "egbb/egbbdll.h"
 #include "platform/library.h"
 #include "platform/platform.h"
-#include "search/values.h"
 
 #include <cstdio>
 #include <cstdlib>

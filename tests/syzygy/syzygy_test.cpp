@@ -7,9 +7,9 @@
 //
 // Both libraries are opened at run time, each with its probing library inside.
 #include "board_support.h"
-#include "core/records.h"
 #include "egbb/egbb.h"
 #include "egbb/egbbdll.h"
+#include "search/thread.h"
 #include "syzygy_support.h"
 #include "temp_path.h"
 
