@@ -204,12 +204,19 @@ void material_add_file(const std::string& name) {
         files_found.larger.insert(name);
 }
 
-// Scans every folder of the list; false when none holds a table of ours.
-bool folders_scan(std::string_view list) {
+// Scans every folder of the list, and writes the list without its empty
+// entries into folders (Fathom reads past the end of a list that ends in a
+// separator); false when no folder holds a table of ours.
+bool folders_scan(std::string_view list, std::string& folders) {
+    folders.clear();
     while (true) {
         size_t end = std::min(list.find(PATH_LIST_SEPARATOR), list.size());
         std::string folder(list.substr(0, end));
-        if (!folder.empty()) folder_scan(folder.c_str(), material_add_file);
+        if (!folder.empty()) {
+            folder_scan(folder.c_str(), material_add_file);
+            if (!folders.empty()) folders += PATH_LIST_SEPARATOR;
+            folders += folder;
+        }
         if (end == list.size()) break;
         list.remove_prefix(end + 1);
     }
@@ -414,8 +421,9 @@ EGBB_EXPORT int load_egbb_5men(char* path, int cache_size, int load_options) {
     answers_clear();
     files_found.clear();
     // Without tables, what the folders hold is still counted (files of more men).
-    bool usable = path != nullptr && folders_scan(path);
-    if (!usable || !tables_open(path) || !cache_allocate(cache_size)) {
+    std::string folders;
+    bool usable = path != nullptr && folders_scan(path, folders);
+    if (!usable || !tables_open(folders.c_str()) || !cache_allocate(cache_size)) {
         tables_open(""); // Fathom lets go of the tables of the last load
         answers_clear();
         return 0;

@@ -130,8 +130,8 @@ TEST_F(Syzygy, WithoutTheDistanceFilesWinsComeFromWinDrawLossAlone) {
 }
 
 // The tables of a list of folders answer together, each counted once; entries
-// that are empty, missing or no folder are passed over, and files of more than
-// five men are counted but not used.
+// that are empty (also at either end), missing or no folder are passed over, and
+// files of more than five men are counted but not used.
 TEST_F(Syzygy, AListOfFoldersAnswersAsOne) {
     const char sep = FOLDER_LIST_SEPARATOR;
     table_folder queens("queens", {"KQvK.rtbw", "KQvK.rtbz", "KQvKR.rtbw"});
@@ -140,7 +140,7 @@ TEST_F(Syzygy, AListOfFoldersAnswersAsOne) {
     rooks.add_unused("KRRPPvKR.rtbz");
     const std::string list = std::string(1, sep) + queens.text() + sep + sep +
                              "/nonexistent-ostra/" + sep + table_dir + "KBNvK.rtbw" + sep +
-                             rooks.path.string();
+                             rooks.path.string() + sep;
     const probe_args kqk_mate_in_one = {0, 40, 56, 2, 1, 0, 0, 0, 0};
     const probe_args krk = {0, 40, 56, 3, 1, 0, 0, 0, 0};
     const probe_args kqkr_won = {0, 20, 44, 2, 19, 9, 6, 0, 0};
