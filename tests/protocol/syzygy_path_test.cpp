@@ -6,6 +6,7 @@
 // loaded at start-up, and the "tbhits" field of the info lines. The tests
 // named FiveMen* belong to the five-men stage (make test-syzygy5).
 #include "protocol_support.h"
+#include "table_folder.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string table_dir = std::string(OSTRA_TEST_DATA) + "/syzygy/";
+const std::string table_dir = syzygy_test_tables();
 const std::string warning = "EgbbProbe not Loaded!";
 constexpr int TABLE_WIN = 25000;   // the Syzygy library's win z plies before its conversion
 constexpr int TABLE_SCORE = 20000; // a table win scores above it, whatever the height
@@ -52,27 +53,6 @@ std::string folder_list(const std::vector<std::string>& folders) {
     }
     return list;
 }
-
-// A folder of copies of some test tables (copies: Windows may not make links);
-// removed with the object.
-struct scratch_folder {
-    fs::path path;
-    explicit scratch_folder(const std::string& name, const std::vector<std::string>& tables = {}) {
-        path = temp_path(name);
-        fs::remove_all(path);
-        fs::create_directories(path);
-        for (const std::string& table : tables) fs::copy_file(table_dir + table, path / table);
-    }
-    ~scratch_folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string text() const { return path.string(); }
-    // A file under a table's name, of a size Fathom takes for a table's.
-    void add_unused(const std::string& name) const {
-        std::ofstream(path / name, std::ios::binary) << std::string(80, '\0');
-    }
-};
 
 std::string set_syzygy(const std::string& value) {
     return "setoption name SyzygyPath value " + value;
@@ -134,10 +114,10 @@ std::string tables_line(int wdl, int dtz) {
 } // namespace
 
 TEST(SyzygyPathProtocol, FoldersListsAndWhatTheEngineSaysOfThem) {
-    scratch_folder queens("queens", {"KQvK.rtbw", "KQvK.rtbz"});
-    scratch_folder rooks("rooks", {"KRvK.rtbw", "KRvK.rtbz", "KQvK.rtbw"});
-    scratch_folder empty("empty");
-    scratch_folder larger("larger", {"KRvK.rtbw"});
+    table_folder queens("queens", {"KQvK.rtbw", "KQvK.rtbz"});
+    table_folder rooks("rooks", {"KRvK.rtbw", "KRvK.rtbz", "KQvK.rtbw"});
+    table_folder empty("empty");
+    table_folder larger("larger", {"KRvK.rtbw"});
     larger.add_unused("KQRBvKN.rtbw");
     larger.add_unused("KQRBvKN.rtbz");
     struct row {
@@ -220,7 +200,7 @@ TEST(SyzygyPathProtocol, WhileSetItWinsOverBitbasesPath) {
 TEST(SyzygyPathProtocol, TheLibraryIsFoundBesideTheProgramNotInTheWorkingFolder) {
     const std::string library_name = windows_engine() ? "egbbdll.dll" : "egbbdll.so";
     const fs::path library = fs::path(engine_syzygy_test_dir()) / library_name;
-    scratch_folder place("own-library");
+    table_folder place("own-library");
     const std::string alone = engine_copy(place.path, "alone");
     const std::string beside = engine_copy(place.path, "archive");
     fs::create_directories(place.path / "archive" / "syzygy");
@@ -234,8 +214,9 @@ TEST(SyzygyPathProtocol, TheLibraryIsFoundBesideTheProgramNotInTheWorkingFolder)
     };
     const row rows[] = {
         {"the archive's layout", beside, "", true},
-        {"the archive's layout, run from elsewhere", beside, place.text() + "/alone", true},
-        {"copied away, run from a folder that holds one", alone, place.text() + "/archive", false},
+        {"the archive's layout, run from elsewhere", beside, (place.path / "alone").string(), true},
+        {"copied away, run from a folder that holds one", alone, (place.path / "archive").string(),
+         false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -258,7 +239,7 @@ TEST(SyzygyPathProtocol, TheLibraryIsFoundBesideTheProgramNotInTheWorkingFolder)
 // the mark (a build folder's) does not, and the engine warns once, as an
 // engine copied away from its folder does.
 TEST(SyzygyPathProtocol, TheBitbaseFolderThatCameWithTheEngineLoadsAtStartUp) {
-    scratch_folder place("bundled");
+    table_folder place("bundled");
     const fs::path egbb = engine_egbb_dir();
     struct row {
         const char* what;
@@ -366,13 +347,6 @@ std::string five_men_folders() {
     const char* five = getenv("OSTRA_TEST_SYZYGY5");
     if (small == nullptr || five == nullptr) return "";
     return folder_list({small, five});
-}
-
-int files_with_suffix(const char* folder, const std::string& suffix) {
-    int count = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        count += entry.path().extension() == suffix;
-    return count;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // given the same tables (Linux), known positions, materials without a table,
 // and probes from many threads of a fresh load, with nothing written.
 #include "syzygy_support.h"
+#include "table_folder.h"
 
 #ifndef _WIN32
 #include "engine_process.h"
@@ -46,14 +47,6 @@ struct FiveMen : ::testing::Test {
 // first side White: the rook ending with the pawn on either side and what its
 // promotion leaves.
 const std::vector<std::string> five_men_materials = {"RPr", "Rrp", "QRr", "RRr", "BRr", "NRr"};
-
-// Files of the folder with the suffix.
-int files_with_suffix(const std::string& folder, const std::string& suffix) {
-    int count = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        count += entry.path().extension() == suffix;
-    return count;
-}
 
 } // namespace
 

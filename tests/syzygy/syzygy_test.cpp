@@ -11,6 +11,7 @@
 #include "egbb/egbbdll.h"
 #include "search/thread.h"
 #include "syzygy_support.h"
+#include "table_folder.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 const std::string syzygy_dir = OSTRA_SYZYGY_TEST_DIR;      // the library and the test tables
 const std::string syzygy_library = OSTRA_EGBB_SYZYGY_FILE; // built egbbdll.so
 const std::string gaviota_dir = OSTRA_EGBB_DIR;            // the ready Gaviota folder, with "/"
-const std::string table_dir = OSTRA_SYZYGY_TABLES;         // tests/data/syzygy/
+const std::string table_dir = syzygy_test_tables();
 
 struct Syzygy : BoardTest {
     void TearDown() override { bitbases_load("/nonexistent-ostra-bitbases/", CACHE_BYTES); }
@@ -80,44 +81,6 @@ TEST_F(Syzygy, KnownPositions) {
     for (const row& r : rows) EXPECT_EQ(outcome_of(probe_fen(r.fen)), r.expected) << r.what;
     EXPECT_EQ(probe_fen(rows[0].fen), WIN_MAX) << "mate in one: one ply to go";
 }
-
-namespace {
-
-// A folder of copies of some test tables (copies: Windows may not make links);
-// removed with the object.
-struct table_folder {
-    fs::path path;
-    explicit table_folder(const std::string& name, const std::vector<std::string>& tables = {}) {
-        path = temp_path(name);
-        fs::remove_all(path);
-        fs::create_directories(path);
-        for (const std::string& table : tables) fs::copy_file(table_dir + table, path / table);
-    }
-    // Copies of every test table whose name ends in one of the suffixes.
-    static table_folder with_suffixes(const std::string& name,
-                                      const std::vector<std::string>& suffixes) {
-        table_folder folder(name);
-        for (const fs::directory_entry& entry : fs::directory_iterator(table_dir))
-            for (const std::string& suffix : suffixes)
-                if (entry.path().extension() == suffix)
-                    fs::copy_file(entry.path(), folder.path / entry.path().filename());
-        return folder;
-    }
-    table_folder(table_folder&& other) noexcept : path(std::move(other.path)) {
-        other.path.clear();
-    }
-    ~table_folder() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-    std::string text() const { return path.string() + "/"; }
-    // A file under a table's name that no probe opens, of a size Fathom takes for a table's.
-    void add_unused(const std::string& name) const {
-        std::ofstream(path / name, std::ios::binary) << std::string(80, '\0');
-    }
-};
-
-} // namespace
 
 // Without a DTZ file a win has no distance: it counts as the longest.
 TEST_F(Syzygy, WithoutTheDistanceFilesWinsComeFromWinDrawLossAlone) {
