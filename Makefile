@@ -13,9 +13,24 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all run build build-san build-tsan test test-release test-san test-tsan test-wine check-bench deps format format-check clean fuzz fuzz-build bench windows windows-deps
+.PHONY: all exe run build build-san build-tsan test test-release test-san test-tsan test-wine check-bench deps format format-check clean fuzz fuzz-build bench windows windows-deps
 
+# `make EXE=path` builds only the Release engine (the profile-guided build of
+# `make build`, falling back as it does, in build-exe/) and copies it to path,
+# as testing frameworks build an engine on their workers: it needs cmake, make
+# and a C++ compiler (CXX and CC are honoured), and checks no package and
+# builds no test and no bitbase library.
+EXE ?=
+ifneq ($(EXE),)
+all: exe
+else
 all: build
+endif
+
+exe:
+	@test -n "$(EXE)" || { echo "make exe: name the program, as in make EXE=path"; exit 2; }
+	@scripts/release-build build-exe $(JOBS) $(NATIVE) engine
+	@cp build-exe/ostra "$(EXE)"
 
 deps:
 	@scripts/ensure-packages $(PACKAGES)
@@ -152,4 +167,4 @@ format-check:
 	@scripts/check-format
 
 clean:
-	@rm -rf build build-pgo build-san build-tsan build-fuzz build-win $(DIST_DIR)
+	@rm -rf build build-pgo build-exe build-exe-pgo build-san build-tsan build-fuzz build-win $(DIST_DIR)
