@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "board/perft.h"
 #include "core/options.h"
+#include "core/services.h"
 #include "eval/eval.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
@@ -187,7 +188,10 @@ int bench_command(int argc, char** argv) {
     if (depth == 0) depth = BENCH_DEFAULT_DEPTH; // 0: the default, so a thread count can follow
     int threads = argc > 3 ? atoi(argv[3]) : 1;
     if (depth < 1 || threads < 1) return usage();
-    return bench_run(depth, threads);
+    bench_result result = bench_run(depth, threads);
+    send_line("nodes %" PRId64, result.nodes);
+    send_line("nps %" PRId64, result.nps);
+    return 0;
 }
 
 } // namespace

@@ -80,6 +80,12 @@ option_rec option_table[OPTION_COUNT] = {
     {"Ostra Extended History Pruning", true,  "false",           "check",  "", nullptr},
     {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
     {"Number of Threads",              true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
+    // The names that match managers, testing frameworks and GUIs use today.
+    // "Threads" is "Number of Threads" under its common name: setting one sets
+    // both. "Clear Hash" is a button: it has no value, only an action.
+    {"Threads",                        true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
+    {"Move Overhead",                  true,  "0",               "spin",   range<0, MOVE_OVERHEAD_MAX_MS>.text, nullptr},
+    {"Clear Hash",                     true,  "",                "button", "", nullptr},
 };
 // clang-format on
 
@@ -181,7 +187,9 @@ bool option_is_true(const char* name) {
 void options_announce() {
     for (const option_rec& row : option_table) {
         if (!row.declared) continue;
-        if (row.extra[0] != '\0')
+        if (strcmp(row.type_name, "button") == 0)
+            send_line("option name %s type button", row.name);
+        else if (row.extra[0] != '\0')
             send_line("option name %s type %s default %s %s", row.name, row.type_name, row.value,
                       row.extra);
         else

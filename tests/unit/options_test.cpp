@@ -16,13 +16,18 @@ struct OptionsTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(OptionsTest, TableHasThirtyFiveRowsThirtyThreeDeclared) {
+// The 35 rows of the design, then "Threads", "Move Overhead" and "Clear Hash".
+TEST_F(OptionsTest, TableHasThirtyEightRowsThirtySixDeclared) {
     int declared = 0;
     for (const option_rec& row : option_table) declared += row.declared;
-    EXPECT_EQ(OPTION_COUNT, 35);
-    EXPECT_EQ(declared, 33);
+    EXPECT_EQ(OPTION_COUNT, 38);
+    EXPECT_EQ(declared, 36);
     EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
     EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
+    EXPECT_STREQ(option_table[34].name, "Number of Threads");
+    EXPECT_STREQ(option_table[35].name, "Threads");
+    EXPECT_STREQ(option_table[36].name, "Move Overhead");
+    EXPECT_STREQ(option_table[37].name, "Clear Hash");
 }
 
 TEST_F(OptionsTest, LookupIgnoresAsciiCaseButNeedsTheWholeName) {
@@ -92,10 +97,12 @@ TEST_F(OptionsTest, SpinOptionsReadWithinTheirAnnouncedRanges) {
         }
         EXPECT_STREQ(option_get(row.name), "abc"); // the stored text is untouched
     }
-    EXPECT_EQ(spins, 23);
+    EXPECT_EQ(spins, 25);
     int low = 0, high = 0;
-    option_range(*option_lookup("Number of Threads"), &low, &high);
-    EXPECT_EQ(high, MAX_THREADS); // the per-thread arrays hold every value read
+    for (const char* name : {"Number of Threads", "Threads"}) {
+        option_range(*option_lookup(name), &low, &high);
+        EXPECT_EQ(high, MAX_THREADS) << name; // the per-thread arrays hold every value read
+    }
     option_range(*option_lookup("MultiPV"), &low, &high);
     EXPECT_EQ(high, MAX_PV_LINES);
     EXPECT_FALSE(option_range(*option_lookup("Ponder"), &low, &high));
