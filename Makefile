@@ -186,10 +186,12 @@ dist: build windows dist-deps
 	@scripts/package zip build-win/ostra.exe $(DIST_DIR)
 
 # Installs into a temporary DESTDIR and drives the installed engine, builds the
-# package (file list, lintian) and unpacks the archives.
+# package (file list, lintian) and unpacks the archives; then make EXE=path in
+# fresh copies of the tree (tests/dist/exe_test).
 test-dist: build windows dist-deps
-	@echo "== tests: install, Debian package, release archives =="
+	@echo "== tests: install, Debian package, release archives, make EXE=path =="
 	@MAKE="$(MAKE)" tests/dist/dist_test
+	@MAKE="$(MAKE)" JOBS="$(JOBS)" tests/dist/exe_test
 
 # Formatting of every C++ file under git by .clang-format: `make format`
 # rewrites them, `make format-check` lists those it would change and fails.
