@@ -42,9 +42,10 @@ std::string both_thread_options(engine_process& engine) {
     return announced(engine, "Number of Threads") + "\n" + announced(engine, "Threads");
 }
 
-// The engine's process has this many threads (checked on Linux, not under Wine).
+// The engine's process has this many threads (checked on Linux, not under Wine
+// and not under ThreadSanitizer, whose runtime has a thread of its own).
 void expect_process_threads(const engine_process& engine, int expected) {
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__SANITIZE_THREAD__)
     (void)engine;
     (void)expected;
 #else
@@ -79,7 +80,8 @@ void write_book(const std::string& path, const char* move) {
 
 // One setting under two names, the last one set winning; a larger count set
 // after the first "isready" makes its threads before the next search.
-TEST(ConventionsProtocol, ThreadsAndNumberOfThreadsAreOneSetting) {
+// (Named Concurrent: the ThreadSanitizer build runs it too.)
+TEST(ConventionsProtocol, ConcurrentThreadsAndNumberOfThreadsAreOneSetting) {
     engine_process engine;
     engine.send("setoption name OwnBook value false");
     engine.send("setoption name Threads value 1");
