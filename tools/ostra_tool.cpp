@@ -55,17 +55,13 @@ int perft_one(const char* fen, int depth, bool divide) {
     uint64_t start = platform_now_ms();
     uint64_t nodes = 0;
     if (divide && depth >= 1) {
-        move_list list;
-        generate_legal(list, board);
-        for (int i = 0; i < list.size; i++) {
-            undo_rec undo;
-            make_move(board, list.move[i], undo);
-            uint64_t count = perft(board, depth - 1);
-            unmake_move(board, list.move[i], undo);
+        perft_move moves[MAX_MOVES];
+        int count = perft_divide(board, depth, moves);
+        for (int i = 0; i < count; i++) {
             char text[MOVE_TEXT_SIZE];
-            move_text(list.move[i], text, sizeof text);
-            printf("%s %" PRIu64 "\n", text, count);
-            nodes += count;
+            move_text(moves[i].move, text, sizeof text);
+            printf("%s %" PRIu64 "\n", text, moves[i].leaves);
+            nodes += moves[i].leaves;
         }
     } else {
         nodes = perft(board, depth);

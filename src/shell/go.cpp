@@ -145,20 +145,14 @@ void set_search_moves(const go_request& request, board_rec& board) {
 }
 
 void go_perft(int depth) {
-    depth = std::clamp(depth, 1, PERFT_MAX_DEPTH);
-    board_rec& board = global_board;
-    move_list list;
-    generate_legal(list, board);
+    perft_move moves[MAX_MOVES];
+    int count = perft_divide(global_board, std::clamp(depth, 1, PERFT_MAX_DEPTH), moves);
     uint64_t total = 0;
-    for (int i = 0; i < list.size; i++) {
-        undo_rec undo;
-        make_move(board, list.move[i], undo);
-        uint64_t count = perft(board, depth - 1);
-        unmake_move(board, list.move[i], undo);
+    for (int i = 0; i < count; i++) {
         char text[MOVE_TEXT_SIZE];
-        move_text(list.move[i], text, sizeof text);
-        send_line("%s: %" PRIu64, text, count);
-        total += count;
+        move_text(moves[i].move, text, sizeof text);
+        send_line("%s: %" PRIu64, text, moves[i].leaves);
+        total += moves[i].leaves;
     }
     write_raw("\n");
     send_line("Nodes searched: %" PRIu64, total);
