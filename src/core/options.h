@@ -11,7 +11,10 @@
 // from them.
 constexpr int HASH_MIN_MB = 4; // "Hash" below it gives the table its default size
 constexpr int HASH_DEFAULT_MB = 16;
-constexpr int HASH_MAX_MB = 1024; // announced; the table takes larger sizes too
+// The largest "Hash" announced and used: 64 GB for a 64-bit process, 1 GB
+// where the address space is 32 bits.
+constexpr int HASH_MAX_MB = sizeof(void*) >= 8 ? 65536 : 1024;
+constexpr int MOVE_OVERHEAD_MAX_MS = 5000;
 constexpr int EXCHANGE_BONUS_DEFAULT = 20;
 constexpr int LAZY_EVAL_MARGIN_DEFAULT = 200;
 constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
@@ -29,12 +32,16 @@ struct option_rec {
     const char* name;
     bool declared; // listed in the answer to "uci"
     const char* default_text;
-    const char* type_name; // "spin", "check", "string" or "combo"
+    const char* type_name; // "spin", "check", "string", "combo" or "button"
     const char* extra;     // range or choices printed after the value
     char* value;           // current value, a private copy
 };
 
-constexpr int OPTION_COUNT = 38;
+constexpr int OPTION_COUNT = 43;
+
+// How an empty string option is announced, as other engines do; as a value it
+// means empty too (option_is_empty).
+constexpr char OPTION_EMPTY_TEXT[] = "<empty>";
 extern option_rec option_table[OPTION_COUNT];
 
 // Every option takes a copy of its default. Once, at start-up.
@@ -60,6 +67,8 @@ int option_spin(const char* name);
 bool option_range(const option_rec& row, int* low, int* high);
 // True for "true", "yes" or "1" in any case.
 bool option_is_true(const char* name);
+// True for an empty value or OPTION_EMPTY_TEXT.
+bool option_is_empty(const char* name);
 // The option lines of the answer to "uci".
 void options_announce();
 

@@ -112,6 +112,7 @@ void fill_line(search_thread& t, const line_rec& line, report_line& r) {
     r.value = line.value;
     r.time = t.slot.elapsed.get() * MS_PER_SECOND;
     r.nodes = t.slot.node_count.get();
+    r.tb_hits = total_tb_hits();
     show_line(t, line, r.pv);
     r.move = line.line[0];
     r.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
@@ -131,14 +132,16 @@ void print_line(int number, const report_line& r, const char* bound) {
         wdl_rec w = wdl_of(r.value, root_material);
         snprintf(wdl, sizeof wdl, " wdl %d %d %d", w.win, w.draw, w.loss);
     }
+    char hits[TBHITS_TEXT_SIZE];
+    tbhits_text(r.tb_hits, hits);
     if (r.mate != 0)
         send_line("info multipv %d depth %d seldepth %d score mate %d%s%s time %.0f nodes %" PRId64
-                  " pv %s",
-                  number, r.depth, r.seldepth, r.mate, bound, wdl, r.time, r.nodes, r.pv);
+                  "%s pv %s",
+                  number, r.depth, r.seldepth, r.mate, bound, wdl, r.time, r.nodes, hits, r.pv);
     else
         send_line("info multipv %d depth %d seldepth %d score cp %d%s%s time %.0f nodes %" PRId64
-                  " pv %s",
-                  number, r.depth, r.seldepth, r.value, bound, wdl, r.time, r.nodes, r.pv);
+                  "%s pv %s",
+                  number, r.depth, r.seldepth, r.value, bound, wdl, r.time, r.nodes, hits, r.pv);
 }
 
 void print_lines(int kind) {
@@ -154,8 +157,10 @@ void print_lines(int kind) {
 
 void send_statistics() {
     const thread_slot& slot = search_threads[0].slot;
-    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f",
-              slot.elapsed.get() * MS_PER_SECOND, total_node_count(), total_speed(),
+    char hits[TBHITS_TEXT_SIZE];
+    send_line("info time %.0f nodes %" PRId64 "%s nps %.0f cpuload %.0f",
+              slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
+              tbhits_text(total_tb_hits(), hits), total_speed(),
               slot.cpu_load.get() * CPU_LOAD_SCALE);
     send_line("info hashfull %.0f", tt_fill_permille());
 }

@@ -20,6 +20,7 @@
 #include "shell/poll.h"
 #include "shell/report.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,9 +99,47 @@ void uci_command() {
 
 void print_bitbase_warning() { write_raw("EgbbProbe not Loaded!\n"); }
 
+namespace {
+
+// Ostra's own Syzygy library over the folders of "SyzygyPath", and one line on
+// what it found there (or why there are no tables).
+void syzygy_reload(int cache_bytes) {
+    char library[BITBASE_OWN_NAME_SIZE];
+    if (!bitbases_own_syzygy_library(library)) {
+        bitbases_unload();
+        bitbases_loaded = false;
+        send_line("info string SyzygyPath: no Syzygy library beside the engine, so no tables");
+        return;
+    }
+    bitbases_loaded = bitbases_load_file(library, option_get("SyzygyPath"), cache_bytes);
+    bitbase_tables found;
+    if (!bitbases_loaded)
+        send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",
+                  library);
+    else if (bitbases_tables_found(&found) && found.larger > 0)
+        send_line("info string SyzygyPath: %d WDL and %d DTZ tables found; %d tables of more than "
+                  "five men are not used (the search probes at most five men)",
+                  found.wdl, found.dtz, found.larger);
+    else if (bitbases_tables_found(&found))
+        send_line("info string SyzygyPath: %d WDL and %d DTZ tables found", found.wdl, found.dtz);
+}
+
+} // namespace
+
 void bitbases_reload() {
-    int cache_mb = option_spin("Bitbases Cache Size");
-    bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
+    int cache_bytes = option_spin("Bitbases Cache Size") * (1 << 20);
+    if (!option_is_empty("SyzygyPath")) {
+        syzygy_reload(cache_bytes);
+        return;
+    }
+    const char* path = option_get("Bitbases Path");
+    bitbases_loaded = bitbases_load(path, cache_bytes);
+    // The built-in folder is the seed platform's: where it does not load, the
+    // bitbase folder that came with the engine stands in for it.
+    char bundled[BITBASE_OWN_NAME_SIZE];
+    if (!bitbases_loaded && strcmp(path, option_lookup("Bitbases Path")->default_text) == 0 &&
+        bitbases_bundled_folder(bundled))
+        bitbases_loaded = bitbases_load(bundled, cache_bytes);
     if (!bitbases_loaded) print_bitbase_warning();
 }
 
@@ -130,29 +169,58 @@ void refresh_eval_settings() {
     load_eval_settings();
 }
 
+namespace {
+
+// The table from "Hash", and one line that says so when the machine's memory
+// makes it smaller than asked.
+void allocate_table() {
+    tt_allocate();
+    int asked = tt_hash_mb(option_int("Hash"));
+    int limit = tt_memory_limit_mb();
+    if (limit > 0 && asked > limit)
+        send_line("info string Hash %d MB is more than half of the physical memory: the table "
+                  "takes %d MB",
+                  asked,
+                  static_cast<int>((trans.slot_count - (TT_CLUSTER - 1)) * sizeof(trans_slot) /
+                                   (1 << 20)));
+}
+
+// The helpers "Number of Threads" asks for and the evaluation caches of every
+// thread, those that do not exist yet. No search runs.
+void make_search_threads() {
+    create_helpers(); // parked until the next search
+    int threads = search_thread_count();
+    pawn_tables_allocate(threads);
+    material_tables_allocate(threads);
+}
+
+bool is_thread_count_name(const char* name) {
+    return text_equals_nocase(name, "Threads") || text_equals_nocase(name, "Number of Threads");
+}
+
+} // namespace
+
 void deferred_init() {
     if (initialised) return;
     initialised = true;
     book_reopen();
-    tt_allocate();
+    allocate_table();
     report_lock_init();
     search_hooks = {search_poll, publish_line};
     quitting = false;
-    create_helpers(); // parked until the first search: the tables below are ready long before
-    int threads = search_thread_count();
-    pawn_tables_allocate(threads);
-    material_tables_allocate(threads);
+    make_search_threads();
     load_eval_settings();
 }
 
 void position_command(char* line) {
     char* fen = strstr(line, "fen ");
     char* moves = strstr(line, "moves ");
+    bool chess960 = option_is_true("UCI_Chess960");
     if (fen != nullptr) {
         if (moves != nullptr && moves > line) moves[-1] = '\0';
-        board_from_fen(global_board, fen + strlen("fen "));
+        board_from_fen(global_board, fen + strlen("fen "), chess960);
     } else {
-        board_from_fen(global_board, startpos_fen);
+        board_from_fen(global_board, startpos_fen, chess960);
     }
     if (moves != nullptr) play_moves(global_board, moves + strlen("moves "));
 }
@@ -170,12 +238,34 @@ void setoption_command(char* line) {
     if (!option_put(name, value)) return;
 
     if (text_equals_nocase(name, "Bitbases Path") ||
-        text_equals_nocase(name, "Bitbases Cache Size"))
+        text_equals_nocase(name, "Bitbases Cache Size") || text_equals_nocase(name, "SyzygyPath"))
         bitbases_reload();
     if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= HASH_MIN_MB) {
         tt_release();
-        tt_allocate();
+        allocate_table();
     }
+    // One setting under two names: the last one set wins. A larger count makes
+    // its threads now, before the next search.
+    if (is_thread_count_name(name)) {
+        option_put("Threads", value);
+        option_put("Number of Threads", value);
+        if (initialised) make_search_threads();
+    }
+}
+
+bool clear_hash_command(const char* line) {
+    const char* name_at = strstr(line, "name ");
+    const char* value_at = strstr(line, "value ");
+    if (name_at == nullptr || (value_at != nullptr && value_at <= name_at)) return false;
+    const char* name = name_at + strlen("name ");
+    const char* end = value_at != nullptr ? value_at - 1 : name + strlen(name);
+    char text[sizeof "Clear Hash"];
+    if (end - name != static_cast<ptrdiff_t>(sizeof text - 1)) return false;
+    memcpy(text, name, sizeof text - 1);
+    text[sizeof text - 1] = '\0';
+    if (!text_equals_nocase(text, "Clear Hash")) return false;
+    if (initialised) tt_wipe();
+    return true;
 }
 
 void command_step() {
@@ -204,7 +294,7 @@ void command_step() {
         resume_helpers();
         platform_exit(0);
     } else if (starts_with(line, "setoption ")) {
-        if (free_to_act()) {
+        if (free_to_act() && !clear_hash_command(line)) {
             setoption_command(line);
             refresh_eval_settings();
         }

@@ -10,7 +10,7 @@
 namespace {
 
 const std::vector<std::string> default_option_lines = {
-    "option name Hash type spin default 16 min 4 max 1024",
+    "option name Hash type spin default 16 min 4 max 65536",
     "option name Search Time type spin default 0 min 0 max 3600",
     "option name Search Depth type spin default 0 min 0 max 20",
     "option name Ponder type check default false",
@@ -43,6 +43,12 @@ const std::vector<std::string> default_option_lines = {
     "option name Ostra King Safety Margin type spin default 1700 min 500 max 3000",
     "option name Ostra Extended History Pruning type check default false",
     "option name Number of Threads type spin default 2 min 1 max 16",
+    // The added options follow the design's, in the order of the shared option list.
+    "option name UCI_Chess960 type check default false",
+    "option name SyzygyPath type string default <empty>",
+    "option name Threads type spin default 2 min 1 max 16",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Clear Hash type button",
     "option name UCI_ShowWDL type check default false",
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1500 min 1350 max 2100",
@@ -89,7 +95,7 @@ TEST(ShellProtocol, UciShowsChangedValueAfterSetoption) {
     engine.send("setoption name hash value 64");
     engine.send("setoption name Ponder value TRUE");
     std::vector<std::string> options = default_option_lines;
-    options[0] = "option name Hash type spin default 64 min 4 max 1024";
+    options[0] = "option name Hash type spin default 64 min 4 max 65536";
     options[3] = "option name Ponder type check default TRUE";
     EXPECT_EQ(uci_answer(engine), expected_uci(options));
 }
@@ -112,9 +118,14 @@ TEST(ShellProtocol, SetoptionParsingTable) {
          "option name BookFile type string default my book.bin"},
         // an empty value is stored
         {"setoption name BookFile value ", "BookFile", "option name BookFile type string default "},
+        // an added option whose default is "<empty>" says so again when set empty
+        {"setoption name SyzygyPath value /a/b:/c", "SyzygyPath",
+         "option name SyzygyPath type string default /a/b:/c"},
+        {"setoption name SyzygyPath value ", "SyzygyPath",
+         "option name SyzygyPath type string default <empty>"},
         // out of range and non-numbers are stored as given
         {"setoption name Hash value 99999", "Hash",
-         "option name Hash type spin default 99999 min 4 max 1024"},
+         "option name Hash type spin default 99999 min 4 max 65536"},
         {"setoption name Delta Margin value abc", "Delta Margin",
          "option name Delta Margin type spin default abc min 0 max 500"},
         // missing "value ": ignored
@@ -145,7 +156,7 @@ TEST(ShellProtocol, SetoptionParsingTable) {
 
 TEST(ShellProtocol, IsreadyAndIgnoredLines) {
     engine_process engine;
-    engine.read_for(200); // banner
+    engine.sync(); // the banner, and a start-up warning that may come late under Wine
     for (const char* line : {"isready ", " isready", "ISREADY", "Uci", "uci ", "go", "debug on",
                              "ucinewgame", "stop", "ponderhit", "hello", ""})
         engine.send(line);
@@ -156,14 +167,14 @@ TEST(ShellProtocol, IsreadyAndIgnoredLines) {
 
 TEST(ShellProtocol, CarriageReturnBeforeNewlineIsNotPartOfTheLine) {
     engine_process engine;
-    engine.read_for(200);
+    engine.sync();
     engine.send_raw("isready\r\n");
     EXPECT_EQ(engine.read_until("readyok", 5000).size(), 1u);
 }
 
 TEST(ShellProtocol, VeryLongLineIsReadAsTwoLines) {
     engine_process engine;
-    engine.read_for(200);
+    engine.sync();
     // 65535 characters fill one line; the rest, "isready", arrives as a line of its own.
     engine.send(std::string(65535, 'x') + "isready");
     EXPECT_EQ(engine.read_until("readyok", 5000).size(), 1u);

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -16,13 +17,34 @@ struct OptionsTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(OptionsTest, TableHasThirtyEightRowsThirtySixDeclared) {
+// The design's 35 rows (33 declared) first, then the added ones, all declared.
+TEST_F(OptionsTest, TableHasTheThirtyFiveRowsOfTheDesignFirst) {
+    constexpr int DESIGN_ROWS = 35;
     int declared = 0;
-    for (const option_rec& row : option_table) declared += row.declared;
-    EXPECT_EQ(OPTION_COUNT, 38);
-    EXPECT_EQ(declared, 36);
+    for (int i = 0; i < DESIGN_ROWS; i++) declared += option_table[i].declared;
+    EXPECT_EQ(declared, 33);
+    EXPECT_STREQ(option_table[DESIGN_ROWS - 1].name, "Number of Threads");
     EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
     EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
+    const char* added[] = {"UCI_Chess960",  "SyzygyPath",        "Threads", "Move Overhead",
+                           "Clear Hash",    "UCI_ShowWDL",       "UCI_LimitStrength", "UCI_Elo"};
+    ASSERT_EQ(OPTION_COUNT, DESIGN_ROWS + static_cast<int>(std::size(added)));
+    for (size_t i = 0; i < std::size(added); i++) {
+        EXPECT_STREQ(option_table[DESIGN_ROWS + i].name, added[i]);
+        EXPECT_TRUE(option_table[DESIGN_ROWS + i].declared);
+    }
+}
+
+// "<empty>", the default of SyzygyPath, and an empty text both read as empty.
+TEST_F(OptionsTest, EmptyTextOrTheEmptyWordIsEmpty) {
+    EXPECT_STREQ(option_get("SyzygyPath"), "<empty>");
+    EXPECT_TRUE(option_is_empty("SyzygyPath"));
+    option_put("SyzygyPath", "");
+    EXPECT_TRUE(option_is_empty("SyzygyPath"));
+    option_put("SyzygyPath", "/tables");
+    EXPECT_FALSE(option_is_empty("SyzygyPath"));
+    option_put("SyzygyPath", "<EMPTY>");
+    EXPECT_FALSE(option_is_empty("SyzygyPath")) << "a folder's name, as given";
 }
 
 TEST_F(OptionsTest, LookupIgnoresAsciiCaseButNeedsTheWholeName) {
@@ -92,10 +114,12 @@ TEST_F(OptionsTest, SpinOptionsReadWithinTheirAnnouncedRanges) {
         }
         EXPECT_STREQ(option_get(row.name), "abc"); // the stored text is untouched
     }
-    EXPECT_EQ(spins, 24);
+    EXPECT_EQ(spins, 26);
     int low = 0, high = 0;
-    option_range(*option_lookup("Number of Threads"), &low, &high);
-    EXPECT_EQ(high, MAX_THREADS); // the per-thread arrays hold every value read
+    for (const char* name : {"Number of Threads", "Threads"}) {
+        option_range(*option_lookup(name), &low, &high);
+        EXPECT_EQ(high, MAX_THREADS) << name; // the per-thread arrays hold every value read
+    }
     option_range(*option_lookup("MultiPV"), &low, &high);
     EXPECT_EQ(high, MAX_PV_LINES);
     EXPECT_FALSE(option_range(*option_lookup("Ponder"), &low, &high));
