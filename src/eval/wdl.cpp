@@ -20,7 +20,9 @@ constexpr int PER_MILLE = 1000;
 // Material of each type: pawn, knight, bishop, rook, queen, king.
 constexpr int TYPE_MATERIAL[] = {1, 3, 3, 5, 9, 0};
 
-double polynomial(const double (&c)[4], double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; }
+double polynomial(const double (&c)[4], double x) {
+    return ((c[3] * x + c[2]) * x + c[1]) * x + c[0];
+}
 
 } // namespace
 
@@ -33,8 +35,9 @@ int wdl_material(const board_rec& board) {
 wdl_rec wdl_of(int value, int material) {
     if (mate_distance(value) > 0 || value > WON_FLOOR) return {PER_MILLE, 0, 0};
     if (mate_distance(value) < 0 || value < -WON_FLOOR) return {0, 0, PER_MILLE};
-    int m = material < WDL_MATERIAL_MIN ? WDL_MATERIAL_MIN
-                                        : (material > WDL_MATERIAL_MAX ? WDL_MATERIAL_MAX : material);
+    int m = material < WDL_MATERIAL_MIN
+                ? WDL_MATERIAL_MIN
+                : (material > WDL_MATERIAL_MAX ? WDL_MATERIAL_MAX : material);
     double x = m / WDL_MATERIAL_SCALE;
     double a = polynomial(WDL_A, x);
     double b = polynomial(WDL_B, x);

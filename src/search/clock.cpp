@@ -58,6 +58,7 @@ void clock_reset() {
     search_limits.depth_cap = 0;
     search_limits.node_limited = false;
     search_limits.node_limit = 0;
+    search_limits.node_budget = false;
 }
 
 void clock_set_budget(double movetime, double time, double inc, int moves_to_go) {
@@ -79,7 +80,7 @@ void clock_set_budget(double movetime, double time, double inc, int moves_to_go)
     if ((search_limits.time_limited && search_limits.max_time < SHORT_BUDGET) ||
         search_limits.node_limited) {
         int interval = SHORT_BUDGET_POLL_INTERVAL;
-        if (search_limits.node_limited && search_limits.node_limit / NODE_LIMIT_POLLS < interval)
+        if (search_limits.node_budget && search_limits.node_limit / NODE_LIMIT_POLLS < interval)
             interval = static_cast<int>(search_limits.node_limit / NODE_LIMIT_POLLS) + 1;
         thread_slot& slot = search_threads[0].slot;
         slot.poll_countdown = slot.poll_interval = interval;

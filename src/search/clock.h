@@ -24,8 +24,8 @@ constexpr int BAD_DROP = 50;          // a value this much below the last iterat
 // under a node limit (so the search ends within about this many nodes of it).
 constexpr int SHORT_BUDGET_POLL_INTERVAL = 1000;
 constexpr double SHORT_BUDGET = 1.0; // seconds
-// A node limit below NODE_LIMIT_POLLS x that interval is polled about this many
-// times, so that a small limit (a limited strength's) ends near its figure.
+// A limited strength's node budget below NODE_LIMIT_POLLS x that interval is
+// polled about this many times, so that a small budget ends near its figure.
 constexpr int NODE_LIMIT_POLLS = 10;
 
 struct search_limits_rec {
@@ -40,6 +40,7 @@ struct search_limits_rec {
     double max_time;
     bool node_limited;  // "go nodes": the search ends once all threads together
     int64_t node_limit; // have counted this many nodes (at least one iteration)
+    bool node_budget;   // the node limit is a limited strength's budget
 };
 
 extern search_limits_rec search_limits;
@@ -52,7 +53,7 @@ void clock_reset();
 // 1..DEFAULT_MOVES_TO_GO: DEFAULT_MOVES_TO_GO); else no time limit. "Move
 // Overhead" comes off movetime and time first. Then thread 0's poll interval
 // for a short budget or a node limit (set before this call):
-// SHORT_BUDGET_POLL_INTERVAL, or a tenth of a smaller node limit.
+// SHORT_BUDGET_POLL_INTERVAL, or a tenth of a smaller node budget.
 void clock_set_budget(double movetime, double time, double inc, int moves_to_go);
 // A root move other than the first failed high: the best move is changing.
 inline void clock_best_move_changed(root_info& info) {

@@ -27,8 +27,9 @@ constexpr int SPREAD_AT_ELO_MIN = 40;
 constexpr int MARGIN_ZERO_ELO = 2000;
 // ---- end of the scale ----
 
-static_assert(BUDGET_POINTS[0].elo == STRENGTH_ELO_MIN && BUDGET_POINTS[3].elo == STRENGTH_ELO_MAX &&
-              BUDGET_POINTS[1].elo > STRENGTH_ELO_MIN && BUDGET_POINTS[2].elo < STRENGTH_ELO_MAX);
+static_assert(BUDGET_POINTS[0].elo == STRENGTH_ELO_MIN &&
+              BUDGET_POINTS[3].elo == STRENGTH_ELO_MAX && BUDGET_POINTS[1].elo > STRENGTH_ELO_MIN &&
+              BUDGET_POINTS[2].elo < STRENGTH_ELO_MAX);
 
 double node_budget_of(int elo) {
     int i = 0;

@@ -2,13 +2,13 @@
 //
 // A limited search weakens the engine in two ways, both set by the Elo asked
 // for. It searches fewer nodes: a budget per move that grows with the Elo, by
-// a factor of 2 to 3 every 100 Elo. And it does not always
+// a factor of about 1.6 to 2.5 every 100 Elo. And it does not always
 // play its best line: it searches STRENGTH_LINES lines (or the "MultiPV" shown,
 // if more) and plays one of those that are at most `margin` below the best, the
 // best most often, each with a weight that falls by a factor e every `spread`
 // centipawns below the best. Every move it plays is one its search found good;
 // it never plays an unsearched move, and a mate it sees it plays. The search
-// runs on one thread whatever "Number of Threads" says, and the clock still
+// runs on one thread whatever "Threads" says, and the clock still
 // rules: the search ends at whichever comes first, the budget or the clock. At
 // the top of the scale (STRENGTH_ELO_MAX) it is the full-strength search.
 //

@@ -129,6 +129,7 @@ void set_search_limits(const go_request& request, int turn) {
         (!search_limits.node_limited || search_limits.node_limit > strength.node_budget)) {
         search_limits.node_limited = true;
         search_limits.node_limit = strength.node_budget;
+        search_limits.node_budget = true;
     }
     double movetime = request.movetime;
     if (option_spin("Search Time") > 0) movetime = option_spin("Search Time");

@@ -185,7 +185,8 @@ TEST_F(StrengthProtocol, LimitedPlayMakesLegalMovesInTime) {
         generate_legal(legal, board);
         if (legal.size == 0) break;
         engine_process& engine = sides[ply % 2];
-        engine.send("position fen " + std::string(positions[1]) + (moves.empty() ? "" : " moves" + moves));
+        engine.send("position fen " + std::string(positions[1]) +
+                    (moves.empty() ? "" : " moves" + moves));
         auto start = std::chrono::steady_clock::now();
         engine.send("go wtime " + std::to_string(CLOCK_MS) + " btime " + std::to_string(CLOCK_MS) +
                     " winc 30 binc 30");
@@ -196,8 +197,7 @@ TEST_F(StrengthProtocol, LimitedPlayMakesLegalMovesInTime) {
         EXPECT_LT(ms, CLOCK_MS) << "ply " << ply;
         std::string best = best_of(lines);
         int move = move_from_text(board, best.c_str(), nullptr);
-        ASSERT_TRUE(std::find(legal.move, legal.move + legal.size, move) !=
-                    legal.move + legal.size)
+        ASSERT_TRUE(std::find(legal.move, legal.move + legal.size, move) != legal.move + legal.size)
             << "ply " << ply << ": " << best;
         // The last line shown starts with the move played.
         std::vector<std::string> pv = pv_of(last_main_line(lines));
@@ -284,6 +284,7 @@ TEST_F(StrengthProtocol, WithTheLimitOffTheSearchIsTheFullOne) {
     elo_set.send("ucinewgame");
     plain.send("ucinewgame");
     for (const char* fen : positions)
-        EXPECT_EQ(steady(search(elo_set, fen, "go depth 7")), steady(search(plain, fen, "go depth 7")))
+        EXPECT_EQ(steady(search(elo_set, fen, "go depth 7")),
+                  steady(search(plain, fen, "go depth 7")))
             << fen;
 }

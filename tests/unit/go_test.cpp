@@ -2,6 +2,7 @@
 #include "board/values.h"
 #include "core/options.h"
 #include "search/clock.h"
+#include "search/strength.h"
 #include "search/thread.h"
 #include "shell/go.h"
 
@@ -273,10 +274,33 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
         {"go movetime 1000", POLL_INTERVAL},
         {"go infinite", POLL_INTERVAL},
         {"go nodes 50000", SHORT_BUDGET_POLL_INTERVAL}, // a node limit is checked as often
+        {"go nodes 2000", SHORT_BUDGET_POLL_INTERVAL},  // however small
     };
     for (const auto& c : cases) {
         limits(c.go);
         EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
         EXPECT_EQ(search_threads[0].slot.poll_countdown, c.interval) << c.go;
     }
+    // A limited strength's small node budget is polled about ten times, and
+    // ends the search at the lower of the budget and "go nodes".
+    option_put("UCI_LimitStrength", "true");
+    option_put("UCI_Elo", "1350");
+    const int64_t budget = strength_for_elo(1350).node_budget;
+    ASSERT_LT(budget, NODE_LIMIT_POLLS * SHORT_BUDGET_POLL_INTERVAL);
+    const struct {
+        const char* go;
+        int64_t limit;
+        int interval;
+    } limited[] = {
+        {"go wtime 60000 btime 60000", budget, static_cast<int>(budget / NODE_LIMIT_POLLS) + 1},
+        {"go nodes 1000000", budget, static_cast<int>(budget / NODE_LIMIT_POLLS) + 1},
+        {"go nodes 500", 500, SHORT_BUDGET_POLL_INTERVAL},
+    };
+    for (const auto& c : limited) {
+        limits(c.go);
+        EXPECT_TRUE(search_limits.node_limited) << c.go;
+        EXPECT_EQ(search_limits.node_limit, c.limit) << c.go;
+        EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
+    }
+    strength = strength_rec{}; // the next tests search at full strength
 }

@@ -69,9 +69,12 @@ TEST_F(StrengthTest, LoadedFromTheTwoOptions) {
         bool limited;
         int read_elo;
     } rows[] = {
-        {"false", "1400", false, 1400}, {"true", "1400", true, 1400},
-        {"TRUE", "1", true, STRENGTH_ELO_MIN}, {"true", "abc", true, STRENGTH_ELO_MIN},
-        {"true", "100000", false, STRENGTH_ELO_MAX}, {"on", "1600", false, 1600},
+        {"false", "1400", false, 1400},
+        {"true", "1400", true, 1400},
+        {"TRUE", "1", true, STRENGTH_ELO_MIN},
+        {"true", "abc", true, STRENGTH_ELO_MIN},
+        {"true", "100000", false, STRENGTH_ELO_MAX},
+        {"on", "1600", false, 1600},
     };
     for (const auto& row : rows) {
         option_put("UCI_LimitStrength", row.limit);
@@ -86,12 +89,12 @@ TEST_F(StrengthTest, ChoosesOnlyGoodDistinctLinesOfTheLastDepths) {
     strength_rec s = strength_for_elo(STRENGTH_ELO_MIN);
     ASSERT_GE(s.margin, 40);
     const std::vector<line_rec> lines = {
-        line_of(101, 50, 6),            // the best
-        line_of(102, 50 - s.spread, 6), // good
+        line_of(101, 50, 6),                // the best
+        line_of(102, 50 - s.spread, 6),     // good
         line_of(103, 50 - s.margin - 1, 6), // too far below
-        line_of(101, 45, 5),            // the same move as line 0
-        line_of(104, 60, 4),            // better, but two plies shallower
-        line_of(0, 0, 0),               // not searched
+        line_of(101, 45, 5),                // the same move as line 0
+        line_of(104, 60, 4),                // better, but two plies shallower
+        line_of(0, 0, 0),                   // not searched
     };
     std::map<int, int> count = choices(lines, s);
     EXPECT_EQ(count.size(), 2u);

@@ -49,13 +49,14 @@ TEST_F(WdlTest, MatesAndValuesBeyondTheWonFloorAreCertain) {
         int value;
         const char* wdl;
     } rows[] = {
-        {MATE_VALUE - 1, "1000 0 0"},      {MATE_VALUE - 40, "1000 0 0"},
-        {MATE_FLOOR + 1, "1000 0 0"},      {-(MATE_VALUE - 2), "0 0 1000"},
-        {-(MATE_FLOOR + 1), "0 0 1000"},   {WON_FLOOR + 1, "1000 0 0"},
-        {-(WON_FLOOR + 1), "0 0 1000"},    {MATE_FLOOR, "1000 0 0"},
+        {MATE_VALUE - 1, "1000 0 0"},    {MATE_VALUE - 40, "1000 0 0"},
+        {MATE_FLOOR + 1, "1000 0 0"},    {-(MATE_VALUE - 2), "0 0 1000"},
+        {-(MATE_FLOOR + 1), "0 0 1000"}, {WON_FLOOR + 1, "1000 0 0"},
+        {-(WON_FLOOR + 1), "0 0 1000"},  {MATE_FLOOR, "1000 0 0"},
     };
     for (const auto& row : rows)
-        for (int material : {0, 40, 78}) EXPECT_EQ(text(wdl_of(row.value, material)), row.wdl) << row.value;
+        for (int material : {0, 40, 78})
+            EXPECT_EQ(text(wdl_of(row.value, material)), row.wdl) << row.value;
 }
 
 TEST_F(WdlTest, MaterialIsClampedToTheFittedRange) {
