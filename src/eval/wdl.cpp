@@ -8,12 +8,13 @@ namespace {
 
 // ---- the fitted model: the one place its figures live ----
 // Printed by scripts/wdl-fit (which uses the same material clamp and scale);
-// fitted on four fifths of 3200 self-play games at 5+0.05, checked on the rest.
+// fitted on four fifths of 3008 self-play games at 5+0.05 (2389 games, whole
+// openings), checked on the other 619.
 constexpr int WDL_MATERIAL_MIN = 10;
 constexpr int WDL_MATERIAL_MAX = 78;
 constexpr double WDL_MATERIAL_SCALE = 58.0;
-constexpr double WDL_A[] = {220.420, -399.442, 410.703, -150.967};
-constexpr double WDL_B[] = {46.585, -55.606, 205.956, -110.043};
+constexpr double WDL_A[] = {308.280, -639.495, 581.227, -172.768};
+constexpr double WDL_B[] = {66.057, -23.273, 14.006, 21.016};
 // ---- end of the fitted model ----
 
 constexpr int PER_MILLE = 1000;
