@@ -32,10 +32,9 @@ build-tsan: deps
 	@cmake --build build-tsan -j $(JOBS)
 
 # The Windows programs, cross-built with mingw-w64: build-win/ostra.exe and
-# build-win/ostra-tool.exe, statically linked.
+# build-win/ostra-tool.exe, statically linked, profile-guided (trained under
+# Wine in build-win-pgo/) and link-time optimised as the Linux build is.
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest
-WIN_CMAKE := $(CMAKE_CFG) -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DOSTRA_GAVIOTA_SOURCE_DIR=$(CURDIR)/build-win/gaviotatb/source
 
 windows-deps:
 	@scripts/ensure-packages $(WIN_PACKAGES)
@@ -43,8 +42,8 @@ windows-deps:
 # egbbdll.dll is built over the Gaviota probing code from Debian's source package.
 windows: windows-deps
 	@scripts/fetch-debian-source gaviotatb build-win/gaviotatb || true
-	@$(WIN_CMAKE) >/dev/null
-	@cmake --build build-win -j $(JOBS)
+	@scripts/release-build --windows build-win $(JOBS) \
+	    -DOSTRA_GAVIOTA_SOURCE_DIR=$(CURDIR)/build-win/gaviotatb/source
 
 run: build
 	@./build/ostra
@@ -152,4 +151,4 @@ format-check:
 	@scripts/check-format
 
 clean:
-	@rm -rf build build-pgo build-san build-tsan build-fuzz build-win $(DIST_DIR)
+	@rm -rf build build-pgo build-san build-tsan build-fuzz build-win build-win-pgo $(DIST_DIR)

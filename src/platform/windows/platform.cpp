@@ -23,6 +23,19 @@
 #include <io.h>
 #include <windows.h>
 
+// The profiling runtime of an instrumented build writes its data at exit,
+// which TerminateProcess skips: platform_exit asks for it first. The function
+// exists (empty) in every build, so that platform_exit looks the same to the
+// profile.
+#ifdef OSTRA_PROFILE_GENERATE
+extern "C" void __gcov_dump() noexcept;
+__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept {
+    __gcov_dump();
+}
+#else
+__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept {}
+#endif
+
 namespace {
 
 constexpr int queue_size = 65536;
@@ -278,6 +291,7 @@ FILE* platform_open_regular_file(const char* name) {
 const char* platform_error_text() { return strerror(errno); }
 
 void platform_exit(int status) {
+    write_profile();
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status));
 }
