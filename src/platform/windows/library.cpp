@@ -1,31 +1,31 @@
 #include "platform/library.h"
 
-#include <cstring>
+#include "platform/windows/wide_names.h"
+
+#include <string>
 #include <windows.h>
 
-namespace {
-
-constexpr size_t name_size = 1024;
-
-} // namespace
-
 void* platform_library_open(const char* file) {
-    // The loader wants backslashes in a path; users write "c:/egbb/".
-    char name[name_size];
-    size_t length = strlen(file);
-    if (length >= sizeof name) return nullptr;
-    for (size_t i = 0; i <= length; i++) name[i] = file[i] == '/' ? '\\' : file[i];
+    // The name is UTF-8 or ANSI text (platform/file_names.h). The loader wants
+    // backslashes in a path; users write "c:/egbb/".
+    std::wstring name = wide_name(file);
+    if (name.empty()) return nullptr;
+    for (wchar_t& c : name)
+        if (c == L'/') c = L'\\';
     // The loader looks for a relative name, even ".\\egbbdll.dll", along its
     // search order, which starts at the program's folder: a relative path is
     // made full from the working folder first. Loaded with the altered search
     // path, the library's own DLLs are found beside it.
-    char full[name_size];
-    DWORD full_length = GetFullPathNameA(name, sizeof full, full, nullptr);
-    if (full_length == 0 || full_length >= sizeof full) return nullptr;
+    DWORD full_size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (full_size == 0) return nullptr;
+    std::wstring full(full_size, L'\0');
+    DWORD full_length = GetFullPathNameW(name.c_str(), full_size, full.data(), nullptr);
+    if (full_length == 0 || full_length >= full_size) return nullptr;
+    full.resize(full_length);
     // No message box when the file is missing or not a library: the engine
     // runs without a window and only reports that the library did not load.
     UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE library = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     SetErrorMode(old_mode);
     return reinterpret_cast<void*>(library);
 }
