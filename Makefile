@@ -130,7 +130,7 @@ deb: build dist-deps
 
 dist: build windows dist-deps
 	@scripts/package tar build $(DIST_DIR)
-	@scripts/package zip build-win/ostra.exe $(DIST_DIR)
+	@scripts/package zip build-win $(DIST_DIR)
 
 # Installs into a temporary DESTDIR and drives the installed engine, builds the
 # package (file list, lintian) and unpacks the archives.
