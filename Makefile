@@ -1,6 +1,8 @@
 # Ostra: `make run` builds the Release engine and starts it; `make test` builds
 # and runs every test on the Release build and on a sanitizer build, and checks
-# both builds' bench node count against the last "Bench: N" line of the log.
+# both builds' bench node count against the file BENCH (and BENCH against the
+# last "Bench: N" line of the log). `make check` is the short loop of a
+# developer; `make help` lists the targets.
 # The Release build is profile-guided and link-time optimised (scripts/release-build);
 # `make build NATIVE=1` also tunes it for this machine's processor (not portable).
 
@@ -13,9 +15,32 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all run build build-san build-tsan test test-release test-san test-tsan test-wine check-bench deps format format-check clean fuzz fuzz-build bench windows windows-deps
+.PHONY: all help run build build-san build-tsan test check test-release test-san test-tsan test-wine check-bench check-layers deps format format-check clean fuzz fuzz-build bench windows windows-deps
 
 all: build
+
+help:
+	@echo "make run           build the Release engine (build/ostra) and start it"
+	@echo "make build         the Release build: profile-guided, link-time optimised (NATIVE=1: this processor)"
+	@echo "make check         the short loop: format check, layer check, Release tests, Release bench signature"
+	@echo "make test          every test: the checks, Release, sanitizers, bench, TSan, Windows under Wine, packaging"
+	@echo "make format        rewrite every C++ file under git with clang-format"
+	@echo "make format-check  list the C++ files clang-format would change; fail if there is one"
+	@echo "make check-layers  list the includes of src/ that run up the layers; fail if there is one"
+	@echo "make check-bench   the Release and sanitizer builds' bench node count against BENCH and the log"
+	@echo "make test-release  the Release build's tests (ctest in build/)"
+	@echo "make test-san      the AddressSanitizer + UBSan build's tests (build-san/)"
+	@echo "make test-tsan     the threaded tests on the ThreadSanitizer build (build-tsan/)"
+	@echo "make test-wine     the Windows build's tests under Wine, and the Linux tests driving ostra.exe"
+	@echo "make test-dist     install, Debian package and release archives, tested"
+	@echo "make windows       cross-build build-win/ostra.exe, ostra-tool.exe and egbbdll.dll"
+	@echo "make bench         speed figures: perft, bench on 1-8 threads, nodes per second beside other engines"
+	@echo "make fuzz          10 minutes of fuzzing (FUZZ_MINUTES=N or FUZZ_SECONDS=N)"
+	@echo "make install       install into PREFIX (default /usr/local; DESTDIR for staging); make uninstall"
+	@echo "make deb           build-dist/ostra_<version>_amd64.deb"
+	@echo "make dist          the Linux and Windows release archives in build-dist/"
+	@echo "make clean         remove every build folder"
+	@echo "JOBS=N limits the parallel build and test jobs (default: every core)."
 
 deps:
 	@scripts/ensure-packages $(PACKAGES)
@@ -48,7 +73,17 @@ windows: windows-deps
 run: build
 	@./build/ostra
 
-test: format-check test-release test-san check-bench test-tsan test-wine test-dist
+test: format-check check-layers test-release test-san check-bench test-tsan test-wine test-dist
+
+# The short loop while working: formatting, layers, the Release build's tests
+# and its bench signature (the sanitizer builds are left to `make test`).
+check: format-check check-layers test-release
+	@echo "== bench signature: Release build against BENCH and the last Bench line =="
+	@scripts/check-bench build
+
+# The layer rule of src/ (README.md, "Layout"): no include runs back up.
+check-layers:
+	@scripts/check-layers
 
 test-release: build
 	@echo "== tests: Release build =="
@@ -59,10 +94,11 @@ test-san: build-san
 	@cd build-san && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The search's signature: `ostra-tool bench` of the Release and the sanitizer
-# builds against the last "Bench: N" line in the commit messages (skipped,
-# saying so, without git or without such a line in the history).
+# builds against the file BENCH, and BENCH against the last "Bench: N" line in
+# the commit messages (not compared, saying so, without git or without such a
+# line in the history).
 check-bench: build build-san
-	@echo "== bench signature: Release and sanitizer builds against the last Bench line =="
+	@echo "== bench signature: Release and sanitizer builds against BENCH and the last Bench line =="
 	@scripts/check-bench build build-san
 
 # Fuzzing, all at once for a total wall-clock budget of FUZZ_SECONDS (or

@@ -286,3 +286,15 @@ int exchange_eval(int move, const board_rec& board) {
     int lost = on_target - exchange_continue(sides, board, me, to, value);
     return captured - (lost > 0 ? lost : 0);
 }
+
+bool capture_not_losing(int move, const board_rec& board) {
+    int kind = move_kind(move);
+    if (kind == MOVE_EN_PASSANT) return true;
+    if (is_under_promotion(move)) return false;
+    int victim = board.square[move_to(move)];
+    if (victim != EMPTY) {
+        if (kind == MOVE_PROMOTION) return true;
+        if (piece_value[victim] >= piece_value[board.square[move_from(move)]]) return true;
+    }
+    return exchange_eval(move, board) >= 0;
+}

@@ -11,7 +11,7 @@
 // of one code. On the 16x16 board a piece attacks when attack_flags of the
 // difference has a bit of its code and the walk by attack_step meets no man.
 // Callers: set-up legality, move generation and legality, the move picker and
-// the searches (exchange_eval), the evaluation (reach lists).
+// the searches (exchange_eval, capture_not_losing), the evaluation (reach lists).
 #pragma once
 
 #include "board/bitboard.h"
@@ -82,3 +82,7 @@ bool piece_is_pinned(const board_rec& board, int square, int colour);
 // quiet; not castling or the null move) in piece-value units for the mover: the
 // first capture is forced, every later one is made only when it does not lose.
 int exchange_eval(int move, const board_rec& board);
+// The move is not expected to lose material: en passant, a capture of a man worth
+// at least the capturer, a capturing promotion, or an exchange value of at least
+// 0 (under-promotions always lose).
+bool capture_not_losing(int move, const board_rec& board);

@@ -3,8 +3,8 @@
 #include "board/attack.h"
 #include "board/bitboard.h"
 #include "board/keys.h"
+#include "board/pst.h"
 #include "core/services.h"
-#include "eval/weights.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -143,16 +143,6 @@ void init_colour(board_rec& board, int colour) {
 }
 
 } // namespace
-
-void board_refresh_pst(board_rec& board) {
-    board.pst_opening = board.pst_endgame = 0;
-    for (int colour = WHITE; colour <= BLACK; colour++)
-        for (const int* list : {board.piece_list[colour], board.pawn_list[colour]})
-            for (const int* s = list; *s; s++) {
-                board.pst_opening += pst_value(board.square[*s], *s, PHASE_OPENING);
-                board.pst_endgame += pst_value(board.square[*s], *s, PHASE_ENDGAME);
-            }
-}
 
 void board_init_list(board_rec& board) {
     // Whole lists zeroed, so that the record is the same bytes whatever it held

@@ -4,7 +4,7 @@
 // board_from_fen reads the cells and the scalar fields, then board_init_list
 // derives everything else from scratch (lists in 64-index scan order with the
 // non-pawn list sorted by type, king first; counts, pawn bits, material,
-// piece-square sums from pst_table, the three keys, an all-zero key history as
+// piece-square sums from pst_table (board/pst.h), the three keys, an all-zero key history as
 // long as the half-move clock) and rejects impossible positions. Both end the
 // process through fatal_error on bad input; nothing is left half-built.
 //
@@ -31,8 +31,6 @@ void board_from_fen(board_rec& board, const char* fen);
 // Derives every other field from square, turn, castle_flags, en_passant_square
 // and halfmove_clock; "board_init_list(): illegal position" ends the process.
 void board_init_list(board_rec& board);
-// Recomputes pst_opening and pst_endgame from the current pst_table (after a rebuild).
-void board_refresh_pst(board_rec& board);
 // When the history holds HISTORY_TRIM_AT keys or more, keeps only the last
 // HISTORY_KEEP (all the repetition test can reach).
 void board_trim_history(board_rec& board);

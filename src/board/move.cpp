@@ -1,8 +1,8 @@
 #include "board/move.h"
+#include "board/pst.h"
 
 #include "board/bitboard.h"
 #include "board/keys.h"
-#include "eval/weights.h"
 
 #include <cassert>
 #include <cstddef>

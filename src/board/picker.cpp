@@ -1,6 +1,6 @@
 #include "board/picker.h"
 
-#include "search/classify.h"
+#include "board/attack.h"
 
 #include <cstring>
 
@@ -13,7 +13,6 @@ const int stage_sequence[STAGE_SEQUENCE_SIZE] = {
     STAGE_Q_CAPTURES, STAGE_Q_CHECKS, STAGE_END, // SEQ_Q_CHECKS
     STAGE_Q_CAPTURES, STAGE_END,                 // SEQ_Q_CAPTURES
 };
-history_rec histories[MAX_THREADS];
 
 namespace {
 
@@ -50,7 +49,7 @@ void sort_quiets(move_list& list, const board_rec& board, const history_rec& h) 
 }
 
 // Refills the list for the stage; false for the end code.
-bool run_stage(picker_rec& p, int code, int thread) {
+bool run_stage(picker_rec& p, int code, const history_rec& h) {
     board_rec& board = *p.board;
     p.list.size = 0;
     p.next_index = 0;
@@ -75,7 +74,7 @@ bool run_stage(picker_rec& p, int code, int thread) {
     case STAGE_QUIETS:
         generate_quiets(p.list, board);
         generate_castles(p.list, board);
-        sort_quiets(p.list, board, histories[thread]);
+        sort_quiets(p.list, board, h);
         return true;
     default:
         p.stage = STAGE_NONE;
@@ -120,8 +119,7 @@ void halve_pair(uint16_t& hits, uint16_t& tries) {
 
 } // namespace
 
-void history_clear(int thread) {
-    history_rec& h = histories[thread];
+void history_clear(history_rec& h) {
     memset(h.killers, 0, sizeof h.killers);
     memset(h.score, 0, sizeof h.score);
     for (int i = 0; i < HISTORY_SIZE; i++) h.hits[i] = h.tries[i] = 1;
@@ -141,7 +139,7 @@ void picker_start(picker_rec& picker, board_rec& board, int hash_move, int first
     picker.bad_count = 0;
 }
 
-int picker_next(picker_rec& picker, int thread) {
+int picker_next(picker_rec& picker, const history_rec& h) {
     for (;;) {
         if (picker.stage != STAGE_NONE) {
             while (picker.next_index < picker.list.size) {
@@ -156,12 +154,11 @@ int picker_next(picker_rec& picker, int thread) {
             picker.stage = STAGE_SORTED;
             continue;
         }
-        if (!run_stage(picker, code, thread)) return 0;
+        if (!run_stage(picker, code, h)) return 0;
     }
 }
 
-void history_reward(int thread, int ply, int move, int depth, const board_rec& board) {
-    history_rec& h = histories[thread];
+void history_reward(history_rec& h, int ply, int move, int depth, const board_rec& board) {
     uint16_t* killers = h.killers[ply];
     if (killers[0] != move) {
         killers[1] = killers[0];
@@ -175,9 +172,8 @@ void history_reward(int thread, int ply, int move, int depth, const board_rec& b
             h.score[i] = static_cast<uint16_t>((h.score[i] + 1) >> 1);
 }
 
-void history_tries_hits(int thread, int best, const uint16_t* played, int count,
+void history_tries_hits(history_rec& h, int best, const uint16_t* played, int count,
                         const board_rec& board) {
-    history_rec& h = histories[thread];
     for (int i = 0; i < count; i++) {
         int m = played[i];
         if (m == best || move_is_tactical(board, m)) continue;
@@ -187,4 +183,30 @@ void history_tries_hits(int thread, int best, const uint16_t* played, int count,
     int index = history_index(board, best);
     h.hits[index]++;
     if (++h.tries[index] >= HISTORY_ONE) halve_pair(h.hits[index], h.tries[index]);
+}
+
+int capture_order_score(int move, const board_rec& board) {
+    int base = capture_order_value(board, move);
+    if (is_under_promotion(move)) return base + BAD_CAPTURE_PENALTY;
+    return base + (capture_not_losing(move, board) ? GOOD_CAPTURE_BONUS : BAD_CAPTURE_PENALTY);
+}
+
+void score_move_list(move_list& list, board_rec& board, int height, int table_move,
+                     const history_rec& h) {
+    if (list.size < 2) return;
+    for (int i = 0; i < list.size; i++) {
+        int m = list.move[i];
+        int value;
+        if (m == table_move)
+            value = TABLE_MOVE_ORDER;
+        else if (move_is_tactical(board, m))
+            value = capture_order_score(m, board);
+        else if (m == h.killers[height][0])
+            value = FIRST_KILLER_ORDER;
+        else if (m == h.killers[height][1])
+            value = SECOND_KILLER_ORDER;
+        else
+            value = h.score[history_index(board, m)] + QUIET_ORDER_OFFSET;
+        list.value[i] = static_cast<int16_t>(value);
+    }
 }

@@ -11,13 +11,13 @@
 // quiescence search walks its own entries (SEQ_Q_*) itself: to a picker each of
 // their stages is an end.
 //
-// The killer and history tables belong to one search thread each, are cleared
-// at the start of its search (history_clear) and are touched only by it.
+// The killer and history tables (history_rec) belong to one search thread each,
+// which hands its own to every call; they are cleared at the start of its search
+// (history_clear) and touched only by that thread.
 #pragma once
 
 #include "board/board.h"
 #include "board/movegen.h"
-#include "core/records.h"
 
 #include <cstdint>
 
@@ -47,6 +47,12 @@ constexpr int HISTORY_ONE = 16384;         // hits/tries ratio 1, and the score 
 constexpr int QUIET_ORDER_OFFSET = -24000; // quiet moves order below good captures
 constexpr int EN_PASSANT_ORDER = 6 * PAWN_TYPE - PAWN_TYPE + 5; // see capture_order_value
 constexpr int KILLER_HEIGHTS = MAX_PLY; // a node of every height a search reaches
+// Ordering values of score_move_list.
+constexpr int TABLE_MOVE_ORDER = 32766;
+constexpr int GOOD_CAPTURE_BONUS = 4000;
+constexpr int BAD_CAPTURE_PENALTY = -28000;
+constexpr int FIRST_KILLER_ORDER = 4;
+constexpr int SECOND_KILLER_ORDER = 2;
 
 extern const int stage_sequence[STAGE_SEQUENCE_SIZE];
 
@@ -70,10 +76,8 @@ struct alignas(64) history_rec {
     uint16_t tries[HISTORY_SIZE];
 };
 
-extern history_rec histories[MAX_THREADS];
-
 // Killers and scores 0, hits and tries 1.
-void history_clear(int thread);
+void history_clear(history_rec& h);
 // History index of a move: the moving man's 12-kind index and the destination.
 inline int history_index(const board_rec& board, int move) {
     return kind_index[board.square[move_from(move)]] * PLAYING_SQUARES + move_to_index(move);
@@ -95,24 +99,32 @@ inline int capture_order_value(const board_rec& board, int move) {
     return type_index[promote_code(move)] - 5;
 }
 
+// Ordering value of a tactical move: good captures and queen promotions above
+// every quiet move, losing captures and under-promotions below them.
+int capture_order_score(int move, const board_rec& board);
+// Fills every value of the list with its ordering value (nothing for fewer than
+// two moves): the table move first, then tactical moves by capture_order_score,
+// the killers of the height, and the quiet moves by history score.
+void score_move_list(move_list& list, board_rec& board, int height, int table_move,
+                     const history_rec& h);
+
 // Prepares a picker for board at the sequence entry. For SEQ_IN_CHECK the caller
 // then fills (and sorts) list itself.
 void picker_start(picker_rec& picker, board_rec& board, int hash_move, int first_killer,
                   int second_killer, int entry);
 // The next legal move, or 0 when the sequence is exhausted.
-int picker_next(picker_rec& picker, int thread);
+int picker_next(picker_rec& picker, const history_rec& h);
 // The history success rate (hits per try, out of HISTORY_ONE) of the move
 // picker_next returned last: HISTORY_ONE unless it came from the quiet stage.
 // Read before the thread's tables change (before the move is searched).
-inline int picker_history_value(const picker_rec& picker, int thread) {
+inline int picker_history_value(const picker_rec& picker, const history_rec& h) {
     if (picker.history_slot < 0) return HISTORY_ONE;
-    const history_rec& h = histories[thread];
     return h.hits[picker.history_slot] * HISTORY_ONE / h.tries[picker.history_slot];
 }
 // A quiet move raised alpha at height ply: it becomes the first killer and its
 // score grows by depth squared. board is the node's position.
-void history_reward(int thread, int ply, int move, int depth, const board_rec& board);
+void history_reward(history_rec& h, int ply, int move, int depth, const board_rec& board);
 // A quiet move cut off after played[0..count-1] (the cut-off move among them):
 // the other quiet moves are counted as tries, the cut-off move as a hit and a try.
-void history_tries_hits(int thread, int best, const uint16_t* played, int count,
+void history_tries_hits(history_rec& h, int best, const uint16_t* played, int count,
                         const board_rec& board);

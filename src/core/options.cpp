@@ -1,6 +1,5 @@
 #include "core/options.h"
 
-#include "core/records.h"
 #include "core/services.h"
 
 #include <climits>

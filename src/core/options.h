@@ -15,6 +15,10 @@ constexpr int HASH_MAX_MB = 1024; // announced; the table takes larger sizes too
 constexpr int EXCHANGE_BONUS_DEFAULT = 20;
 constexpr int LAZY_EVAL_MARGIN_DEFAULT = 200;
 constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
+// The most search threads ("Number of Threads") and principal variations
+// ("MultiPV"): the per-thread records and the report are sized by them.
+constexpr int MAX_THREADS = 16;
+constexpr int MAX_PV_LINES = 10;
 
 struct option_rec {
     const char* name;

@@ -1,10 +1,10 @@
 #include "egbb/egbb.h"
 
-#include "egbb/egbbdll.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "board/values.h"
+#include "egbb/egbbdll.h"
 #include "platform/library.h"
-#include "search/values.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -21,10 +21,10 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/values.h"
+#include "core/options.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
-#include "core/records.h"
-#include "search/values.h"
 
 #include <cstdint>
 

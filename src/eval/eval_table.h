@@ -9,7 +9,8 @@
 // harmless for the pawn table (no pawns gives the all-zero record and key 0).
 #pragma once
 
-#include "core/records.h"
+#include "board/board.h"
+#include "core/options.h"
 #include "core/services.h"
 
 #include <cstdint>
@@ -37,3 +38,18 @@ void eval_tables_allocate(eval_table<Entry> (&tables)[MAX_THREADS], int threads,
 // The entry for a 64-bit key: index from the low half, check in the high half.
 inline uint32_t key_low(uint64_t key) { return static_cast<uint32_t>(key); }
 inline uint32_t key_high(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
+
+// The record of the board under key from the table; on a miss it is computed
+// (compute, from the board and the current weights) and stored. The table must
+// be allocated.
+template <typename Entry, Entry (*compute)(const board_rec&)>
+inline Entry eval_table_probe(const eval_table<Entry>& table, const board_rec& board,
+                              uint64_t key) {
+    Entry& entry = table.entries[key_low(key) & table.mask];
+    uint32_t check = key_high(key);
+    if (entry.key_check != check) {
+        entry = compute(board);
+        entry.key_check = check;
+    }
+    return entry;
+}

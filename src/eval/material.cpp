@@ -228,14 +228,8 @@ void material_tables_allocate(int threads) {
 }
 
 material_rec material_probe(const board_rec& board, int thread) {
-    const eval_table<material_rec>& table = material_tables[thread];
-    material_rec& entry = table.entries[key_low(board.material_key) & table.mask];
-    uint32_t check = key_high(board.material_key);
-    if (entry.key_check != check) {
-        entry = material_compute(board);
-        entry.key_check = check;
-    }
-    return entry;
+    return eval_table_probe<material_rec, material_compute>(material_tables[thread], board,
+                                                            board.material_key);
 }
 
 material_rec material_compute(const board_rec& board) {

@@ -125,14 +125,7 @@ void pawn_tables_allocate(int threads) {
 }
 
 pawn_rec pawn_probe(const board_rec& board, int thread) {
-    const eval_table<pawn_rec>& table = pawn_tables[thread];
-    pawn_rec& entry = table.entries[key_low(board.pawn_key) & table.mask];
-    uint32_t check = key_high(board.pawn_key);
-    if (entry.key_check != check) {
-        entry = pawn_compute(board);
-        entry.key_check = check;
-    }
-    return entry;
+    return eval_table_probe<pawn_rec, pawn_compute>(pawn_tables[thread], board, board.pawn_key);
 }
 
 pawn_rec pawn_compute(const board_rec& board) {

@@ -16,8 +16,6 @@ int lazy_eval_margin = LAZY_EVAL_MARGIN_DEFAULT;
 bool shelter_variant = false;
 int king_safety_margin = KING_SAFETY_MARGIN_DEFAULT;
 
-int16_t pst_table[KIND_COUNT][PLAYING_SQUARES][PHASE_COUNT];
-
 namespace {
 
 // clang-format off

@@ -1,25 +1,21 @@
-// Evaluation weights and the piece-square table.
+// Evaluation weights, and the building of the piece-square table.
 //
 // The main evaluation terms are scaled by percent options (100 = normal strength)
 // turned into factors out of 256 by weight_scale; a factor is applied to a value v
-// as v * factor / 256, truncating toward zero. pst_table holds the piece-square
-// values with their weights already applied, from White's point of view (Black's
-// entries are White's mirrored with the sign changed), so the board can keep
-// running sums of it (pst_opening, pst_endgame).
+// as v * factor / 256, truncating toward zero. pst_build fills the board's
+// piece-square table (board/pst.h) with these weights already applied, so the
+// board can keep running sums of it (pst_opening, pst_endgame).
 //
 // Everything here is written by the command loop only, while no search runs: at
 // the deferred initialisation and after every "setoption" line, whatever it
-// names, by weights_load. The search threads only read it. Before the first build the table is
-// all zeros.
+// names, by weights_load. The search threads only read it.
 #pragma once
 
 #include "board/board.h"
+#include "board/pst.h"
 
 #include <cstdint>
 
-constexpr int PHASE_OPENING = 0;
-constexpr int PHASE_ENDGAME = 1;
-constexpr int PHASE_COUNT = 2;
 constexpr int WEIGHT_ONE = 256; // the factor of 100 percent
 
 // Percent options (and the exchange bonus and margins) are read clamped to their
@@ -37,9 +33,6 @@ extern bool lazy_eval;            // "Ostra Lazy Eval"
 extern int lazy_eval_margin;      // "Ostra Lazy Eval Margin"
 extern bool shelter_variant;      // "Ostra King Safety"
 extern int king_safety_margin;    // "Ostra King Safety Margin" (no term reads it)
-
-// By 12-kind index, 64-index square and phase.
-extern int16_t pst_table[KIND_COUNT][PLAYING_SQUARES][PHASE_COUNT];
 
 // (w * 256 + 50) / 100: the percentage rounded to the nearest 256th.
 int weight_scale(int percent);
@@ -61,8 +54,3 @@ void weights_load();
 // Rebuilds the piece-square table from "Piece Square Activity", "King Safety" and
 // "Pawn Structure" (it reads them itself and sets pst_weight).
 void pst_build();
-
-// The two piece-square values of a piece code on a square (16x16 number).
-inline int pst_value(int code, int sq, int phase) {
-    return pst_table[kind_index[code]][index_of_square[sq]][phase];
-}

@@ -4,14 +4,15 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "board/values.h"
 #include "core/options.h"
 #include "core/services.h"
 #include "eval/eval.h"
-#include "search/classify.h"
+#include "search/clock.h"
+#include "search/extensions.h"
 #include "search/pool.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "search/values.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -19,15 +20,11 @@
 board_rec global_board;
 move_list root_moves;
 search_hooks_rec search_hooks = {nullptr, nullptr};
-search_settings_rec search_settings[MAX_THREADS];
-move_list thread_root_lists[MAX_THREADS];
 
 namespace {
 
 constexpr int PERCENT = 100;
 constexpr double CURRMOVE_SECONDS = 1.0;
-constexpr double EASY_MOVE_SHARE = 0.2;
-constexpr double STEADY_SHARE = 0.6;
 
 int percent_to_history(int percent) { return (percent * HISTORY_ONE + PERCENT / 2) / PERCENT; }
 
@@ -38,96 +35,55 @@ void copy_root(move_list& list) {
            sizeof(list.value[0]) * static_cast<size_t>(root_moves.size));
 }
 
-void send_currmove(int move, int index) {
-    refresh_thread_stats(0);
-    if (thread_slots[0].elapsed.get() < CURRMOVE_SECONDS) return;
+void send_currmove(search_thread& t, int move, int index) {
+    refresh_thread_stats(t);
+    if (t.slot.elapsed.get() < CURRMOVE_SECONDS) return;
     char text[MOVE_TEXT_SIZE];
     move_text(move, text, sizeof text);
     send_line("info currmove %s currmovenumber %d", text, index + 1);
 }
 
-bool is_line_head(int thread, int pv, int move) {
+bool is_line_head(const search_thread& t, int pv, int move) {
     for (int k = 0; k < pv; k++)
-        if (best_lines[thread][k].move == move) return true;
+        if (t.lines[k].move == move) return true;
     return false;
 }
 
-// The rules applied after each completed root search of thread 0; true when
-// its search ends here.
-bool iteration_ends(const move_list& list, int depth) {
-    thread_slot& slot = thread_slots[0];
-    root_info& info = root_infos[0];
-    const search_limits_rec& limits = search_limits;
-    // From now on the search may be cut off: the first line of the first
-    // iteration always completes (the lines of depth 1 left unsearched by a
-    // stop are not waited for; report_cut_lines shows those that were done).
-    slot.stop_allowed = true;
-    if (depth == 1 && list.size >= 2 && list.value[0] >= list.value[1] + EASY_MOVE_MARGIN)
-        info.easy_move = true;
-    if (depth > 1) {
-        info.bad_before = info.bad_now;
-        info.bad_now = false;
-    }
-    info.previous_value = best_lines[0][0].value;
-    double elapsed = slot.elapsed.get();
-    if (limits.depth_capped && slot.pv_index >= limits.last_multipv && depth >= limits.depth_cap)
-        info.stop_request = true;
-    if (node_limit_reached()) info.stop_request = true;
-    if (limits.time_limited) {
-        if (elapsed >= limits.target_time && !info.bad_before) info.stop_request = true;
-        if (elapsed >= EASY_MOVE_SHARE * limits.target_time && info.easy_move)
-            info.stop_request = true;
-        if (elapsed >= STEADY_SHARE * limits.target_time && !info.bad_before && !info.best_changed)
-            info.stop_request = true;
-    }
-    return slot.stop_allowed && (slot.stop || (info.stop_request && !limits.unbounded));
-}
-
-void main_thread_iterations(move_list& list, board_rec& board) {
-    thread_slot& slot = thread_slots[0];
-    root_info& info = root_infos[0];
+void main_thread_iterations(search_thread& t) {
+    thread_slot& slot = t.slot;
+    root_info& info = t.root;
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         for (slot.pv_index = 0; slot.pv_index <= search_limits.last_multipv; slot.pv_index++) {
             if (slot.pv_index == 0) send_line("info depth %d", depth);
             slot.iteration_depth = depth;
             info.bad_now = false;
             info.best_changed = false;
-            board = global_board;
-            search_root_line(list, board, depth, depth <= 1, 0);
-            refresh_thread_stats(0);
+            t.board = global_board;
+            search_root_line(t, depth, depth <= 1);
+            refresh_thread_stats(t);
             if (slot.pv_index == search_limits.last_multipv)
                 send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
                           slot.seldepth, slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
                           total_speed());
-            if (iteration_ends(list, depth)) return;
+            if (clock_iteration_ends(t, depth)) return;
         }
     }
 }
 
-void helper_iterations(move_list& list, board_rec& board, int thread) {
-    thread_slot& slot = thread_slots[thread];
+void helper_iterations(search_thread& t) {
+    thread_slot& slot = t.slot;
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
-        board = global_board;
+        t.board = global_board;
         slot.stop_allowed = true;
         slot.iteration_depth = depth;
-        search_root_line(list, board, depth, depth <= 1, thread);
-        refresh_thread_stats(thread);
+        search_root_line(t, depth, depth <= 1);
+        refresh_thread_stats(t);
     }
 }
 
 } // namespace
 
-void count_node(int thread) {
-    thread_slot& slot = thread_slots[thread];
-    slot.node_count.add(1);
-    if (--slot.poll_countdown <= 0) {
-        slot.poll_countdown += slot.poll_interval;
-        search_hooks.poll(thread);
-    }
-}
-
-void load_search_settings(int thread) {
-    search_settings_rec& s = search_settings[thread];
+void load_search_settings(search_settings_rec& s) {
     const char* null_move = option_get("NullMove Pruning");
     s.null_move_enabled = !text_equals_nocase(null_move, "Never");
     s.null_move_fail_high_only = !text_equals_nocase(null_move, "Always") && s.null_move_enabled;
@@ -149,7 +105,9 @@ void load_search_settings(int thread) {
     s.check_floor = 1 - s.check_plies;
 }
 
-void rank_root_moves(move_list& list, board_rec& board, int thread) {
+void rank_root_moves(search_thread& t) {
+    move_list& list = t.root_list;
+    board_rec& board = t.board;
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
         list.value[i] =
@@ -159,15 +117,16 @@ void rank_root_moves(move_list& list, board_rec& board, int thread) {
     tt_entry slot = tt_lookup(board.key);
     int table_move = slot.found ? slot.move : 0;
     if (list.size >= 2) {
-        score_move_list(list, board, 0, table_move, thread);
+        score_move_list(list, board, 0, table_move, t.history);
         move_list_sort(list);
     }
 }
 
-int search_root_line(move_list& list, board_rec& board, int depth, bool first_iteration,
-                     int thread) {
-    thread_slot& slot = thread_slots[thread];
-    root_info& info = root_infos[thread];
+int search_root_line(search_thread& t, int depth, bool first_iteration) {
+    move_list& list = t.root_list;
+    board_rec& board = t.board;
+    thread_slot& slot = t.slot;
+    root_info& info = t.root;
     const int p = slot.pv_index;
     int best = SCORE_UNSET;
     int alpha = -SCORE_LIMIT;
@@ -183,30 +142,27 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
     bool first = true;
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
-        if (p > 0 && is_line_head(thread, p, m)) continue;
+        if (p > 0 && is_line_head(t, p, m)) continue;
         info.depth = depth;
         info.current_move = m;
         info.current_index = i;
         info.move_count = list.size;
-        if (thread == 0) send_currmove(m, i);
+        if (t.index == 0) send_currmove(t, m, i);
         bool child_extended = false;
         int nd = extended_depth(depth, m, board, single_reply, true, false, &child_extended);
         undo_rec undo;
         make_move(board, m, undo);
         int v;
+        const ply_frame next = {1, NODE_PV, child_extended, child};
         if (first_iteration || first) {
-            v = -search_node(board, -SCORE_LIMIT, -alpha, nd, 1, child, NODE_PV, child_extended,
-                             thread);
+            v = -search_node(t, next, -SCORE_LIMIT, -alpha, nd);
         } else {
-            v = -search_node(board, -alpha - 1, -alpha, nd, 1, child, NODE_CUT, child_extended,
-                             thread);
+            const ply_frame scout = {1, NODE_CUT, child_extended, child};
+            v = -search_node(t, scout, -alpha - 1, -alpha, nd);
             if (v > alpha) {
-                info.best_changed = true;
-                info.easy_move = false;
-                info.stop_request = false;
-                if (thread == 0) send_currmove(m, i);
-                v = -search_node(board, -SCORE_LIMIT, -alpha, nd, 1, child, NODE_PV, child_extended,
-                                 thread);
+                clock_best_move_changed(info);
+                if (t.index == 0) send_currmove(t, m, i);
+                v = -search_node(t, next, -SCORE_LIMIT, -alpha, nd);
             }
         }
         unmake_move(board, m, undo);
@@ -214,13 +170,13 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
             static_cast<int16_t>(v > alpha ? (v < SCORE_LIMIT ? v : SCORE_LIMIT) : -SCORE_LIMIT);
         if (v > best) {
             if (first || v > alpha) {
-                line_rec& line = best_lines[thread][p];
+                line_rec& line = t.lines[p];
                 line.move = static_cast<uint16_t>(m);
                 line.value = v;
                 line.kind = v <= alpha ? BOUND_UPPER : v >= SCORE_LIMIT ? BOUND_LOWER : BOUND_EXACT;
                 line.depth = depth;
                 line_join(line.line, m, child);
-                search_hooks.publish_line(thread);
+                search_hooks.publish_line(t);
             }
             best = v;
             if (v > alpha && !first_iteration) alpha = v;
@@ -228,28 +184,24 @@ int search_root_line(move_list& list, board_rec& board, int depth, bool first_it
         first = false;
     }
     move_list_sort(list);
-    if (best > -SCORE_LIMIT && best < SCORE_LIMIT)
-        tt_save_line(best_lines[thread][p].line, board, thread);
+    if (best > -SCORE_LIMIT && best < SCORE_LIMIT) tt_save_line(t.lines[p].line, board, t.index);
     return best;
 }
 
-void run_thread_search(int thread) {
-    thread_slot& slot = thread_slots[thread];
+void run_thread_search(search_thread& t) {
     try {
-        move_list& list = thread_root_lists[thread];
-        copy_root(list);
-        board_rec& board = slot.board;
-        board = global_board;
-        thread_timer_start(thread);
-        history_clear(thread);
-        eval_cache_clear(thread);
-        load_search_settings(thread);
-        rank_root_moves(list, board, thread);
-        if (thread == 0)
-            main_thread_iterations(list, board);
+        copy_root(t.root_list);
+        t.board = global_board;
+        thread_timer_start(t);
+        history_clear(t.history);
+        eval_cache_clear(t.index);
+        load_search_settings(t.settings);
+        rank_root_moves(t);
+        if (t.index == 0)
+            main_thread_iterations(t);
         else
-            helper_iterations(list, board, thread);
+            helper_iterations(t);
     } catch (const search_abandoned&) {
-        refresh_thread_stats(thread);
+        refresh_thread_stats(t);
     }
 }

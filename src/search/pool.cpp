@@ -1,25 +1,25 @@
 #include "search/pool.h"
 
 #include "core/options.h"
-#include "core/records.h"
 #include "platform/threads.h"
 #include "search/search.h"
+#include "search/thread.h"
 
 std::atomic<bool> quitting{false};
 
 namespace {
 
-platform_semaphore* wake[MAX_THREADS];
 int helpers_created = 0;
 
 // Parked on its semaphore between searches; a post that arrives before the
 // wait is counted, so no wake-up is lost.
 void helper_main(int index) {
+    search_thread& t = search_threads[index];
     for (;;) {
-        platform_semaphore_wait(wake[index]);
+        platform_semaphore_wait(t.wake);
         if (quitting) return;
-        run_thread_search(index);
-        thread_slots[index].done.store(true, std::memory_order_release);
+        run_thread_search(t);
+        t.slot.done.store(true, std::memory_order_release);
     }
 }
 
@@ -28,7 +28,7 @@ void helper_main(int index) {
 void create_helpers() {
     int n = option_spin("Number of Threads");
     for (int i = 1; i < n; i++) {
-        wake[i] = platform_semaphore_create();
+        search_threads[i].wake = platform_semaphore_create();
         platform_thread_start(helper_main, i);
     }
     helpers_created = n - 1;
@@ -36,7 +36,7 @@ void create_helpers() {
 
 void resume_helpers() {
     int n = quitting ? helpers_created + 1 : search_thread_count();
-    for (int i = 1; i < n; i++) platform_semaphore_post(wake[i]);
+    for (int i = 1; i < n; i++) platform_semaphore_post(search_threads[i].wake);
 }
 
 int search_thread_count() {
@@ -46,23 +46,19 @@ int search_thread_count() {
 
 void stop_helpers_and_wait() {
     int n = search_thread_count();
-    for (int i = 1; i < n; i++) thread_slots[i].stop = true;
+    for (int i = 1; i < n; i++) search_threads[i].slot.stop = true;
     for (int i = 1; i < n; i++)
-        while (!thread_slots[i].done.load(std::memory_order_acquire)) platform_yield();
+        while (!search_threads[i].slot.done.load(std::memory_order_acquire)) platform_yield();
 }
 
 int64_t total_node_count() {
     int64_t sum = 0;
-    for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].node_count.get();
+    for (int t = 0; t < search_thread_count(); t++) sum += search_threads[t].slot.node_count.get();
     return sum;
-}
-
-bool node_limit_reached() {
-    return search_limits.node_limited && total_node_count() >= search_limits.node_limit;
 }
 
 double total_speed() {
     double sum = 0.0;
-    for (int t = 0; t < search_thread_count(); t++) sum += thread_slots[t].speed.get();
+    for (int t = 0; t < search_thread_count(); t++) sum += search_threads[t].slot.speed.get();
     return sum;
 }

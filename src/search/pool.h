@@ -29,5 +29,3 @@ void stop_helpers_and_wait();
 // Sums over the threads of the search.
 int64_t total_node_count();
 double total_speed();
-// A node limit is in force and the threads together have reached it.
-bool node_limit_reached();

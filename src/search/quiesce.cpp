@@ -4,10 +4,10 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "board/values.h"
 #include "eval/eval.h"
-#include "search/classify.h"
+#include "search/extensions.h"
 #include "search/search.h"
-#include "search/values.h"
 
 namespace {
 
@@ -92,18 +92,20 @@ void add_checking_castles(move_list& list, board_rec& board) {
 
 } // namespace
 
-int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
-            int thread) {
+int quiesce(search_thread& t, const ply_frame& f, int alpha, int beta, int depth) {
+    board_rec& board = t.board;
+    const int height = f.height;
+    uint16_t* const line = f.line;
     const bool null_window = beta == alpha + 1;
 
     // Step 1. The node count.
-    count_node(thread);
+    count_node(t);
     line[0] = 0;
-    update_seldepth(thread, height);
+    update_seldepth(t, height);
 
     // Step 2. Rule draws and material draws.
     if (is_rule_draw(board)) return DRAW_VALUE;
-    if (board.piece_total <= DRAW_RECOGNIZER_MEN && recognize_draw(board, thread))
+    if (board.piece_total <= DRAW_RECOGNIZER_MEN && recognize_draw(board, t.index))
         return DRAW_VALUE;
 
     // Step 3. Mate-distance bounds.
@@ -116,16 +118,16 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
     find_checkers(board, checkers);
     const bool in_check = checkers.count > 0;
     const int effective_depth = in_check ? depth + 1 : depth;
-    if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, thread);
+    if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, t.index);
 
-    const search_settings_rec& settings = search_settings[thread];
+    const search_settings_rec& settings = t.settings;
     int best = SCORE_UNSET;
     int opt = SCORE_LIMIT;
     // Step 5. Out of check: a cornered bare king's stalemate, then standing pat
     // on the static evaluation, which is also the base of delta pruning.
     if (!in_check) {
         if (bare_king_stalemated(board)) return DRAW_VALUE;
-        int e = evaluate_cached(board, alpha, beta, thread);
+        int e = evaluate_cached(board, alpha, beta, t.index);
         best = e;
         if (e > alpha) {
             alpha = e;
@@ -141,6 +143,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
                     ? SEQ_Q_EVASIONS
                     : (effective_depth >= settings.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
     uint16_t child[MAX_LINE_MOVES];
+    const ply_frame next = {height + 1, NODE_PV, false, child};
     move_list list;
     for (int stage; (stage = stage_sequence[entry]) != STAGE_END; entry++) {
         list.size = 0;
@@ -170,7 +173,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             }
             if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
             if (!keeps_king_safe(board, m)) continue;
-            eval_cache_prefetch(move_prefetch_key(board, m), thread);
+            eval_cache_prefetch(move_prefetch_key(board, m), t.index);
             // Step 8. Delta pruning: the move's likely gain cannot lift the
             // evaluation to alpha.
             if (delta) {
@@ -187,7 +190,7 @@ int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16
             // Step 9. The child's search, the best move so far and the cut-off.
             undo_rec undo;
             make_move(board, m, undo);
-            int v = -quiesce(board, -beta, -alpha, effective_depth - 1, height + 1, child, thread);
+            int v = -quiesce(t, next, -beta, -alpha, effective_depth - 1);
             unmake_move(board, m, undo);
             if (v > best) {
                 line_join(line, m, child);

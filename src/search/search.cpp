@@ -5,12 +5,14 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/picker.h"
+#include "board/values.h"
 #include "egbb/egbb.h"
 #include "eval/eval.h"
-#include "search/classify.h"
+#include "search/extensions.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "search/values.h"
+
+#include <span>
 
 namespace {
 
@@ -25,10 +27,11 @@ constexpr int FUTILITY_ODD_DEPTH_EXTRA = 100;
 bool is_scout(int kind) { return kind != NODE_PV; }
 
 // Bitbase values and material draws; true with *value when the node is decided.
-bool endgame_value(board_rec& board, int height, int thread, int* value) {
+bool endgame_value(search_thread& t, int height, int* value) {
+    board_rec& board = t.board;
     int men = board.piece_total;
     if (bitbases_loaded && men <= BITBASE_MAX_MEN) {
-        int limit = 2 * thread_slots[thread].iteration_depth / 3;
+        int limit = 2 * t.slot.iteration_depth / 3;
         if (men == BITBASE_MAX_MEN && height > limit) return false;
         bool probe =
             height >= limit || board.capture_square != NO_SQUARE || is_pawn(board.last_moved_piece);
@@ -38,7 +41,7 @@ bool endgame_value(board_rec& board, int height, int thread, int* value) {
             return true;
         }
     }
-    if (men <= DRAW_RECOGNIZER_MEN && recognize_draw(board, thread)) {
+    if (men <= DRAW_RECOGNIZER_MEN && recognize_draw(board, t.index)) {
         *value = DRAW_VALUE;
         return true;
     }
@@ -67,18 +70,26 @@ bool table_cutoff(const tt_entry& e, int depth, int alpha, int beta, int height,
     return false;
 }
 
-void store(const board_rec& board, int best, int best_move, int depth, int height, int old_alpha,
-           int beta, int thread) {
-    int bound = (best > old_alpha ? BOUND_LOWER : 0) + (best < beta ? BOUND_UPPER : 0);
-    bound = bound_to_table(best, height, bound);
-    tt_save(board.key, best_move, depth, score_to_table(best, height), bound, thread);
+// The bound bits of a value found with the window old_alpha..beta.
+int window_bound(int value, int old_alpha, int beta) {
+    return (value > old_alpha ? BOUND_LOWER : 0) + (value < beta ? BOUND_UPPER : 0);
 }
 
-void bookkeeping(int thread, int height, int best_move, int depth, int best, int beta,
-                 const uint16_t* played, int count, const board_rec& board) {
+void store(search_thread& t, int height, int depth, int best, int best_move, int bound) {
+    tt_save(t.board.key, best_move, depth, score_to_table(best, height),
+            bound_to_table(best, height, bound), t.index);
+}
+
+// A quiet best move becomes a killer and gains history; when it cut off, the
+// quiet moves played (it the last of them) count as tries and it as a hit.
+void bookkeeping(search_thread& t, int height, int depth, int best_move, bool cut_off,
+                 std::span<const uint16_t> played) {
+    const board_rec& board = t.board;
     if (best_move == 0 || move_is_tactical(board, best_move)) return;
-    history_reward(thread, height, best_move, depth, board);
-    if (best >= beta) history_tries_hits(thread, best_move, played, count, board);
+    history_reward(t.history, height, best_move, depth, board);
+    if (cut_off)
+        history_tries_hits(t.history, best_move, played.data(), static_cast<int>(played.size()),
+                           board);
 }
 
 int history_limit(int threshold, int depth) { return 2 * threshold / ((depth + 1) & ~1); }
@@ -95,10 +106,9 @@ bool attacked_and_undefended(const board_rec& board, int move) {
 }
 
 // The picker of a node at height, with the thread's killers of that height.
-void start_picker(picker_rec& picker, board_rec& board, int table_move, int height, int thread,
-                  int entry) {
-    const uint16_t* killers = histories[thread].killers[height];
-    picker_start(picker, board, table_move, killers[0], killers[1], entry);
+void start_picker(picker_rec& picker, search_thread& t, int table_move, int height, int entry) {
+    const uint16_t* killers = t.history.killers[height];
+    picker_start(picker, t.board, table_move, killers[0], killers[1], entry);
 }
 
 // What the move loop does with a move: prune it (a pruned move stands for value,
@@ -110,17 +120,28 @@ struct move_verdict {
     bool reduced;
 };
 
+// What the move loop of a node carries from one move to the next for the
+// pruning and reduction rules.
+struct move_loop {
+    int depth; // the node's remaining depth
+    bool pv;
+    bool in_check;
+    int history_floor; // late quiet moves below this history rate are pruned near the leaves
+    int played;        // moves searched so far
+    int opt;           // the static evaluation plus the futility margin, SCORE_LIMIT until needed
+    bool tactical_run; // every move tested for a reduction so far was tactical
+};
+
 // The pruning and reduction decision on the move picker_next just returned, not
-// yet made. child_depth is its depth after the extensions; played counts the
-// moves searched before it. *opt (the static evaluation plus the futility margin,
-// SCORE_LIMIT until a test needs it) and *tactical_run (every move tested for a
-// reduction so far was tactical) carry over from one move of the node to the next.
-inline move_verdict judge_move(board_rec& board, int move, int depth, int child_depth, int alpha,
-                               int beta, bool pv, bool in_check, int played, int history_floor,
-                               const picker_rec& picker, int* opt, bool* tactical_run, int thread) {
+// yet made. child_depth is its depth after the extensions.
+inline move_verdict judge_move(search_thread& t, move_loop& loop, const picker_rec& picker,
+                               int move, int child_depth, int alpha, int beta) {
     move_verdict verdict = {false, SCORE_UNSET, child_depth, false};
-    if (in_check) return verdict;
-    const search_settings_rec& settings = search_settings[thread];
+    if (loop.in_check) return verdict;
+    board_rec& board = t.board;
+    const search_settings_rec& settings = t.settings;
+    const int depth = loop.depth, played = loop.played;
+    const bool pv = loop.pv;
     const bool extended = child_depth == depth;
     bool reducible = false;
     if (depth > HISTORY_PRUNING_MAX_DEPTH || pv) {
@@ -129,19 +150,19 @@ inline move_verdict judge_move(board_rec& board, int move, int depth, int child_
         const bool passer = pushes_passed_pawn(board, move);
         // History pruning: a late quiet move that has seldom cut off.
         if (played >= depth + 1 && !passer &&
-            picker_history_value(picker, thread) < history_floor) {
+            picker_history_value(picker, t.history) < loop.history_floor) {
             verdict.prune = true;
             return verdict;
         }
         // Futility pruning: a quiet move that cannot lift the static evaluation to alpha.
         if (settings.futility_pruning && depth <= FUTILITY_MAX_DEPTH &&
             !move_is_tactical(board, move) && !passer) {
-            if (*opt == SCORE_LIMIT)
-                *opt =
-                    evaluate_cached(board, alpha, beta, thread) + futility_margin(settings, depth);
-            if (*opt <= alpha) {
+            if (loop.opt == SCORE_LIMIT)
+                loop.opt =
+                    evaluate_cached(board, alpha, beta, t.index) + futility_margin(settings, depth);
+            if (loop.opt <= alpha) {
                 verdict.prune = true;
-                verdict.value = *opt;
+                verdict.value = loop.opt;
                 return verdict;
             }
         }
@@ -154,8 +175,8 @@ inline move_verdict judge_move(board_rec& board, int move, int depth, int child_
     if (reducible && played >= REDUCTION_MIN_PLAYED && depth >= REDUCTION_MIN_DEPTH &&
         !pushes_passed_pawn(board, move)) {
         const bool tactical = move_is_tactical(board, move);
-        if (!tactical) *tactical_run = false;
-        if (!(tactical && *tactical_run)) {
+        if (!tactical) loop.tactical_run = false;
+        if (!(tactical && loop.tactical_run)) {
             if (!pv || played >= PV_REDUCTION_MIN_PLAYED) {
                 verdict.depth--;
                 verdict.reduced = true;
@@ -171,9 +192,12 @@ inline move_verdict judge_move(board_rec& board, int move, int depth, int child_
 
 } // namespace
 
-int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
-                int kind, bool capture_extended, int thread) {
-    search_settings_rec& settings = search_settings[thread];
+int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int depth) {
+    search_settings_rec& settings = t.settings;
+    board_rec& board = t.board;
+    const int height = f.height;
+    uint16_t* const line = f.line;
+    int kind = f.kind;
 
     // Step 1. The horizon. The quiescence search takes no node kind: it reads the
     // depth down to which it tries quiet checks from the thread's settings. That
@@ -183,16 +207,16 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     // keeps the floor set last.
     if (depth <= 0) {
         settings.check_floor = kind == NODE_PV ? -settings.check_plies : 1 - settings.check_plies;
-        return quiesce(board, alpha, beta, 0, height, line, thread);
+        return quiesce(t, f, alpha, beta, 0);
     }
-    count_node(thread);
+    count_node(t);
     line[0] = 0;
-    update_seldepth(thread, height);
+    update_seldepth(t, height);
 
     // Step 2. Rule draws, bitbases and material draws.
     if (is_rule_draw(board)) return DRAW_VALUE;
     int decided;
-    if (endgame_value(board, height, thread, &decided)) return decided;
+    if (endgame_value(t, height, &decided)) return decided;
 
     // Step 3. Mate-distance bounds.
     int bounded;
@@ -204,7 +228,7 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     if (is_scout(kind) && table_cutoff(slot, depth, alpha, beta, height, &decided)) return decided;
 
     // Step 5. The height limit.
-    if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, thread);
+    if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, t.index);
 
     const int old_alpha = alpha;
     attack_rec checkers;
@@ -220,12 +244,12 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     if (settings.null_move_enabled && depth >= NULL_MOVE_MIN_DEPTH && is_scout(kind) && !in_check &&
         beta >= -MATE_FLOOR && beta <= MATE_FLOOR && board.piece_count[me] >= 2 &&
         (!settings.null_move_fail_high_only || depth <= r + 1 ||
-         evaluate_cached(board, alpha, beta, thread) >= beta)) {
+         evaluate_cached(board, alpha, beta, t.index) >= beta)) {
         null_tried = true;
         make_null_move(board, undo);
         tt_prefetch(board.key);
-        int v = -search_node(board, -beta, -beta + 1, depth - r - 1, height + 1, child, -kind,
-                             false, thread);
+        const ply_frame null_frame = {height + 1, -kind, false, child};
+        int v = -search_node(t, null_frame, -beta, -beta + 1, depth - r - 1);
         unmake_null_move(board, undo);
         tt_prefetch(board.key);
         if (v >= beta) {
@@ -234,17 +258,17 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
                 !(settings.verify_endgame_only && board.piece_count[me] > VERIFY_ENDGAME_MEN);
             if (!verify) {
                 int value = v < MATE_FLOOR ? v : MATE_FLOOR;
-                store(board, value, 0, depth, height, old_alpha, beta, thread);
+                store(t, height, depth, value, 0, window_bound(value, old_alpha, beta));
                 return value;
             }
-            int best_move = 0;
-            int w = search_verification(board, alpha, beta, depth - settings.verify_reduction,
-                                        height, line, table_move, &best_move, thread);
-            if (w >= beta) {
-                uint16_t played[1] = {static_cast<uint16_t>(best_move)};
-                bookkeeping(thread, height, best_move, depth, w, beta, played, 1, board);
-                store(board, w, best_move, depth, height, old_alpha, beta, thread);
-                return w;
+            const verification_result w = search_verification(
+                t, f, alpha, beta, depth - settings.verify_reduction, table_move);
+            if (w.value >= beta) {
+                const uint16_t played[1] = {static_cast<uint16_t>(w.best_move)};
+                bookkeeping(t, height, depth, w.best_move, true, played);
+                store(t, height, depth, w.value, w.best_move,
+                      window_bound(w.value, old_alpha, beta));
+                return w.value;
             }
         }
     }
@@ -252,9 +276,9 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     // Step 7. Razoring, where the null move cannot look.
     if (!null_tried && (!settings.null_move_enabled || depth < NULL_MOVE_MIN_DEPTH) &&
         is_scout(kind) && depth <= RAZOR_MAX_DEPTH) {
-        int e = evaluate_cached(board, alpha, beta, thread);
+        int e = evaluate_cached(board, alpha, beta, t.index);
         if (e < beta - RAZOR_MARGIN) {
-            int q = quiesce(board, alpha, beta, 0, height, line, thread);
+            int q = quiesce(t, f, alpha, beta, 0);
             if (q < beta) return q;
         }
     }
@@ -262,9 +286,9 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     // Step 8. Internal iterative deepening finds a first move for a PV node.
     if (kind == NODE_PV && depth >= IID_MIN_DEPTH && table_move == 0) {
         int d = depth - 2 < depth / 2 ? depth - 2 : depth / 2;
-        int v = search_node(board, alpha, beta, d, height, child, NODE_PV, false, thread);
-        if (v <= alpha)
-            search_node(board, -SCORE_LIMIT, beta, d, height, child, NODE_PV, false, thread);
+        const ply_frame iid_frame = {height, NODE_PV, false, child};
+        int v = search_node(t, iid_frame, alpha, beta, d);
+        if (v <= alpha) search_node(t, iid_frame, -SCORE_LIMIT, beta, d);
         table_move = child[0];
     }
 
@@ -272,44 +296,44 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
     picker_rec picker;
     bool single_reply = false;
     if (in_check) {
-        start_picker(picker, board, table_move, height, thread, SEQ_IN_CHECK);
+        start_picker(picker, t, table_move, height, SEQ_IN_CHECK);
         generate_evasions(picker.list, board, checkers, true, false);
         single_reply = picker.list.size == 1;
         if (picker.list.size >= 2) {
-            score_move_list(picker.list, board, height, table_move, thread);
+            score_move_list(picker.list, board, height, table_move, t.history);
             move_list_sort(picker.list);
         }
     } else {
-        start_picker(picker, board, table_move, height, thread, SEQ_NORMAL);
+        start_picker(picker, t, table_move, height, SEQ_NORMAL);
     }
 
     // Step 10. The move loop.
     int best = SCORE_UNSET;
     int best_move = 0;
-    int played = 0;
-    int opt = SCORE_LIMIT;
-    bool tactical_run = true;
     uint16_t searched[MAX_MOVES];
     const bool pv = kind == NODE_PV;
-    // Late quiet moves below this history rate are pruned near the leaves.
-    const int history_floor = depth <= HISTORY_PRUNING_MAX_DEPTH && !pv
-                                  ? history_limit(settings.history_threshold, depth)
-                                  : 0;
-    for (int m; (m = picker_next(picker, thread)) != 0;) {
+    move_loop loop = {depth,
+                      pv,
+                      in_check,
+                      depth <= HISTORY_PRUNING_MAX_DEPTH && !pv
+                          ? history_limit(settings.history_threshold, depth)
+                          : 0,
+                      0,
+                      SCORE_LIMIT,
+                      true};
+    for (int m; (m = picker_next(picker, t.history)) != 0;) {
         // The child's table slots load while the move is looked at.
         uint64_t child_key = move_prefetch_key(board, m);
         tt_prefetch(child_key);
-        eval_cache_prefetch(child_key, thread);
+        eval_cache_prefetch(child_key, t.index);
 
         // Step 11. Extensions.
         bool child_extended = false;
         int nd =
-            extended_depth(depth, m, board, single_reply, pv, capture_extended, &child_extended);
+            extended_depth(depth, m, board, single_reply, pv, f.capture_extended, &child_extended);
 
         // Step 12. History pruning, futility pruning and history reductions.
-        const move_verdict verdict =
-            judge_move(board, m, depth, nd, alpha, beta, pv, in_check, played, history_floor,
-                       picker, &opt, &tactical_run, thread);
+        const move_verdict verdict = judge_move(t, loop, picker, m, nd, alpha, beta);
         if (verdict.prune) {
             if (verdict.value > best) {
                 best = verdict.value;
@@ -326,26 +350,28 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
         tt_prefetch(board.key);
         int v;
         if (pv && best == SCORE_UNSET) {
-            v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV, child_extended,
-                             thread);
+            const ply_frame next = {height + 1, NODE_PV, child_extended, child};
+            v = -search_node(t, next, -beta, -alpha, nd);
         } else if (pv) {
-            v = -search_node(board, -alpha - 1, -alpha, nd, height + 1, child, NODE_CUT,
-                             child_extended, thread);
-            if (v > alpha)
-                v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_PV,
-                                 child_extended, thread);
+            const ply_frame scout = {height + 1, NODE_CUT, child_extended, child};
+            v = -search_node(t, scout, -alpha - 1, -alpha, nd);
+            if (v > alpha) {
+                const ply_frame next = {height + 1, NODE_PV, child_extended, child};
+                v = -search_node(t, next, -beta, -alpha, nd);
+            }
         } else {
-            v = -search_node(board, -beta, -alpha, nd, height + 1, child, -kind, child_extended,
-                             thread);
+            const ply_frame next = {height + 1, -kind, child_extended, child};
+            v = -search_node(t, next, -beta, -alpha, nd);
         }
-        if (verdict.reduced && v >= beta)
-            v = -search_node(board, -beta, -alpha, nd + 1, height + 1, child, -kind, child_extended,
-                             thread);
+        if (verdict.reduced && v >= beta) {
+            const ply_frame next = {height + 1, -kind, child_extended, child};
+            v = -search_node(t, next, -beta, -alpha, nd + 1);
+        }
         unmake_move(board, m, undo);
         // The child's subtree may have pushed this node's slot out of the cache
         // (or another thread taken it): load it again for the store that follows.
         tt_prefetch(board.key);
-        searched[played++] = static_cast<uint16_t>(m);
+        searched[loop.played++] = static_cast<uint16_t>(m);
 
         // Step 14. The best move so far, and the cut-off.
         if (v > best) {
@@ -362,38 +388,42 @@ int search_node(board_rec& board, int alpha, int beta, int depth, int height, ui
 
     // Step 15. Mate or stalemate, the history tables and the table slot.
     if (best == SCORE_UNSET) return in_check ? height - MATE_VALUE : DRAW_VALUE;
-    bookkeeping(thread, height, best_move, depth, best, beta, searched, played, board);
-    store(board, best, best_move, depth, height, old_alpha, beta, thread);
+    bookkeeping(t, height, depth, best_move, best >= beta,
+                std::span<const uint16_t>(searched, static_cast<size_t>(loop.played)));
+    store(t, height, depth, best, best_move, window_bound(best, old_alpha, beta));
     return best;
 }
 
-int search_verification(board_rec& board, int alpha, int beta, int depth, int height,
-                        uint16_t* line, int table_move, int* best_move, int thread) {
-    count_node(thread);
+verification_result search_verification(search_thread& t, const ply_frame& f, int alpha, int beta,
+                                        int depth, int table_move) {
+    board_rec& board = t.board;
+    const int height = f.height;
+    uint16_t* const line = f.line;
+    count_node(t);
     line[0] = 0;
-    update_seldepth(thread, height);
-    *best_move = 0;
+    update_seldepth(t, height);
+    verification_result result = {SCORE_UNSET, 0};
     picker_rec picker;
-    start_picker(picker, board, table_move, height, thread, SEQ_NORMAL);
+    start_picker(picker, t, table_move, height, SEQ_NORMAL);
     uint16_t child[MAX_LINE_MOVES];
     undo_rec undo;
-    int best = SCORE_UNSET;
-    for (int m; (m = picker_next(picker, thread)) != 0;) {
+    for (int m; (m = picker_next(picker, t.history)) != 0;) {
         bool child_extended = false;
         int nd = extended_depth(depth, m, board, false, false, false, &child_extended);
         make_move(board, m, undo);
-        int v = -search_node(board, -beta, -alpha, nd, height + 1, child, NODE_ALL, child_extended,
-                             thread);
+        const ply_frame next = {height + 1, NODE_ALL, child_extended, child};
+        int v = -search_node(t, next, -beta, -alpha, nd);
         unmake_move(board, m, undo);
-        if (v > best) {
-            best = v;
+        if (v > result.value) {
+            result.value = v;
             line_join(line, m, child);
             if (v > alpha) {
                 alpha = v;
-                *best_move = m;
-                if (v >= beta) return v;
+                result.best_move = m;
+                if (v >= beta) return result;
             }
         }
     }
-    return best == SCORE_UNSET ? DRAW_VALUE : best;
+    if (result.value == SCORE_UNSET) result.value = DRAW_VALUE;
+    return result;
 }

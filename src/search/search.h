@@ -2,22 +2,24 @@
 // and multi-PV, the full-width principal-variation search and the quiescence
 // search.
 //
-// Every thread searches its own copy of the global board (thread_slots[t].board)
+// Every thread searches its own copy of the global board (search_thread.board)
 // and its own copy of the root list; the only shared search structure is the
-// transposition table. Values are fail-soft, on the scale of search/values.h.
-// A poll (every poll_interval nodes of a thread) may end the thread's search by
-// throwing search_abandoned, which only run_thread_search catches: nothing of
-// the abandoned frames is used afterwards, and the board copy is refreshed from
-// the global board before every root search.
+// transposition table. Values are fail-soft, on the scale of board/values.h.
+// Each search function takes the thread's record and the frame its parent made
+// for the node (ply_frame). A poll (every poll_interval nodes of a thread) may
+// end the thread's search by throwing search_abandoned, which only
+// run_thread_search catches: nothing of the abandoned frames is used afterwards,
+// and the board copy is refreshed from the global board before every root search.
 //
 // Callers: start_search (thread 0) and the helpers' loop run run_thread_search;
-// the bench tool runs it too.
+// the bench tool runs it too. The driver calls the full-width search, which
+// calls the quiescence search; neither calls back up.
 #pragma once
 
 #include "board/board.h"
 #include "board/movegen.h"
-#include "core/records.h"
-#include "search/values.h"
+#include "board/values.h"
+#include "search/thread.h"
 
 #include <cstdint>
 
@@ -30,27 +32,15 @@ constexpr int HISTORY_PRUNING_MAX_DEPTH = 6;
 constexpr int FUTILITY_MAX_DEPTH = 5;
 constexpr int RAZOR_MAX_DEPTH = 3;
 constexpr int RAZOR_MARGIN = 300;
-constexpr int EASY_MOVE_MARGIN = 150;
 
-// Per-thread records start on their own cache line: threads never share a line they write.
-struct alignas(64) search_settings_rec {
-    bool null_move_enabled;
-    bool null_move_fail_high_only;
-    int null_move_reduction;
-    bool verify_enabled;
-    bool verify_endgame_only;
-    int verify_reduction;
-    bool history_pruning;
-    int history_threshold;         // out of HISTORY_ONE
-    bool extended_history_pruning; // read, consulted by no decision
-    int extended_history_threshold;
-    bool futility_pruning;
-    int futility_margin;
-    int extended_futility_margin;
-    bool delta_pruning;
-    int delta_margin;
-    int check_plies;
-    int check_floor; // quiet checks are tried in the quiescence search at depths at or above it
+// What a node is told by the node that searches it: where it stands and what
+// it is. Made by the parent for each child search (a re-search at the same
+// height, such as internal iterative deepening, makes one of its own).
+struct ply_frame {
+    int height;            // plies from the root
+    int kind;              // NODE_PV, NODE_CUT or NODE_ALL; the quiescence search ignores it
+    bool capture_extended; // the move into the node took the capture extension
+    uint16_t* line;        // where the node writes its best line, 0-terminated
 };
 
 // The global board: written only by "position" and start-up, copied by every
@@ -60,46 +50,52 @@ extern board_rec global_board;
 // every search thread when its search begins.
 extern move_list root_moves;
 
-// Per thread: each thread reads the options into its own copy when its search starts.
-extern search_settings_rec search_settings[MAX_THREADS];
-// Per thread: the thread's copy of the root moves.
-extern move_list thread_root_lists[MAX_THREADS];
-
 // Thrown by a poll that ends the thread's search; caught in run_thread_search.
 struct search_abandoned {};
 
 // What the search takes from the layer that runs it, set by the shell's
-// deferred initialisation before the first search: thread t's poll, due every
+// deferred initialisation before the first search: the thread's poll, due every
 // poll_interval nodes, which may throw search_abandoned; and the publishing of
-// thread t's new best line at its pv_index to the report.
+// the thread's new best line at its pv_index to the report.
 struct search_hooks_rec {
-    void (*poll)(int thread);
-    void (*publish_line)(int thread);
+    void (*poll)(search_thread& t);
+    void (*publish_line)(search_thread& t);
 };
 extern search_hooks_rec search_hooks;
 
 // Counts a node of the full-width or quiescence search, polling when due.
-void count_node(int thread);
+inline void count_node(search_thread& t) {
+    thread_slot& slot = t.slot;
+    slot.node_count.add(1);
+    if (--slot.poll_countdown <= 0) {
+        slot.poll_countdown += slot.poll_interval;
+        search_hooks.poll(t);
+    }
+}
 
-// The whole search of one thread; results are in best_lines and reported.
-void run_thread_search(int thread);
+// The whole search of one thread; results are in its lines and reported.
+void run_thread_search(search_thread& t);
 // Reads the search options into the thread's settings and sets its check floor.
-void load_search_settings(int thread);
-// Orders the root list before the first iteration.
-void rank_root_moves(move_list& list, board_rec& board, int thread);
-// One root search for the thread's pv_index; the best value of that line.
-int search_root_line(move_list& list, board_rec& board, int depth, bool first_iteration,
-                     int thread);
+void load_search_settings(search_settings_rec& settings);
+// Orders the thread's root list before the first iteration.
+void rank_root_moves(search_thread& t);
+// One root search of the thread's root list for its pv_index; the best value of
+// that line.
+int search_root_line(search_thread& t, int depth, bool first_iteration);
 
-int search_node(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
-                int kind, bool capture_extended, int thread);
-int search_verification(board_rec& board, int alpha, int beta, int depth, int height,
-                        uint16_t* line, int table_move, int* best_move, int thread);
-int quiesce(board_rec& board, int alpha, int beta, int depth, int height, uint16_t* line,
-            int thread);
+int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int depth);
+// A null move's cut-off checked by a search of the node's own moves at a
+// reduced depth (no null move, no pruning), the table move first.
+struct verification_result {
+    int value;
+    int best_move; // 0 when no move raised alpha
+};
+verification_result search_verification(search_thread& t, const ply_frame& f, int alpha, int beta,
+                                        int depth, int table_move);
+int quiesce(search_thread& t, const ply_frame& f, int alpha, int beta, int depth);
 
-inline void update_seldepth(int thread, int height) {
-    thread_slot& slot = thread_slots[thread];
+inline void update_seldepth(search_thread& t, int height) {
+    thread_slot& slot = t.slot;
     if (height > slot.seldepth) slot.seldepth = height;
 }
 

@@ -1,11 +1,11 @@
 #include "search/tt.h"
 
 #include "board/move.h"
+#include "board/values.h"
 #include "core/options.h"
 #include "core/services.h"
 #include "platform/platform.h"
 #include "platform/threads.h"
-#include "search/values.h"
 
 trans_table trans;
 

@@ -30,7 +30,7 @@
 #pragma once
 
 #include "board/board.h"
-#include "core/records.h"
+#include "core/options.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "core/options.h"
-#include "core/records.h"
 #include "core/services.h"
 #include "platform/platform.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "search/tt.h"
 #include "shell/go.h"
 #include "shell/poll.h"
@@ -90,7 +90,8 @@ int bench_run(int depth, int threads) {
         int64_t nodes = total_node_count();
         total_nodes += nodes;
         char move[MOVE_TEXT_SIZE] = "0000";
-        if (best_lines[0][0].move != 0) move_text(best_lines[0][0].move, move, sizeof move);
+        const line_rec& best = search_threads[0].lines[0];
+        if (best.move != 0) move_text(best.move, move, sizeof move);
         send_line("%2d %-6s %12" PRId64 "  %s", i + 1, move, nodes, bench_positions[i]);
     }
     double seconds = real_seconds() - start;

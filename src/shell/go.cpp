@@ -1,13 +1,14 @@
 #include "shell/go.h"
 
+#include "board/values.h"
 #include "book/book.h"
 #include "core/options.h"
-#include "core/records.h"
 #include "core/services.h"
+#include "search/clock.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "search/tt.h"
-#include "search/values.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 
@@ -15,12 +16,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr double CLOCK_SHARE = 0.95;   // of the remaining time, less a second, is usable
-constexpr double CLOCK_RESERVE = 1.0;  // seconds never planned
-constexpr double PONDER_FACTOR = 1.25; // pondering saves time on average: plan a little more
-constexpr double MAX_TIME_SHARE = 0.5; // of the whole remaining time at most, for one move
-constexpr double MOVETIME_TARGET = 5.0;
 
 const char* next_value(char** save) {
     const char* token = strtok_r(nullptr, " ", save);
@@ -33,20 +28,6 @@ const char* next_value(char** save) {
 double next_seconds(char** save) {
     int ms = text_to_int(next_value(save));
     return (ms > 0 ? ms : 0) / static_cast<double>(MS_PER_SECOND);
-}
-
-// The budget for a clock of time seconds with an increment and moves to go.
-void set_clock_budget(double time, double inc, int moves_to_go) {
-    double usable = CLOCK_SHARE * time - CLOCK_RESERVE;
-    if (usable < 0.0) usable = 0.0;
-    double total = usable + inc * (moves_to_go - 1);
-    double share = total / moves_to_go;
-    double factor = option_is_true("Ponder") ? PONDER_FACTOR : 1.0;
-    double target = factor * share < usable ? factor * share : usable;
-    double longest = target > MAX_TIME_SHARE * total ? target : MAX_TIME_SHARE * total;
-    search_limits.time_limited = true;
-    search_limits.target_time = target;
-    search_limits.max_time = usable < longest ? usable : longest;
 }
 
 const char* const go_keywords[] = {"binc",   "btime",       "depth",    "infinite",
@@ -133,28 +114,15 @@ void set_search_limits(const go_request& request, int turn) {
         int mate = request.mate < MAX_DEPTH ? request.mate : MAX_DEPTH;
         search_limits.depth_cap = 2 * mate - 1;
     }
-    double time = turn == BLACK ? request.btime : request.wtime;
-    double inc = turn == BLACK ? request.binc : request.winc;
-    int moves_to_go = request.movestogo;
-    if (moves_to_go <= 0 || moves_to_go > DEFAULT_MOVES_TO_GO) moves_to_go = DEFAULT_MOVES_TO_GO;
-    if (inc < 0.0) inc = 0.0;
-    double movetime = request.movetime;
-    if (option_spin("Search Time") > 0) movetime = option_spin("Search Time");
-    if (movetime >= 0.0) {
-        search_limits.time_limited = true;
-        search_limits.target_time = MOVETIME_TARGET * movetime;
-        search_limits.max_time = movetime;
-    } else if (time >= 0.0) {
-        set_clock_budget(time, inc, moves_to_go);
-    }
     if (request.infinite || request.ponder) search_limits.unbounded = true;
     if (request.nodes >= 0) {
         search_limits.node_limited = true;
         search_limits.node_limit = request.nodes;
     }
-    if ((search_limits.time_limited && search_limits.max_time < SHORT_BUDGET) ||
-        search_limits.node_limited)
-        thread_slots[0].poll_countdown = thread_slots[0].poll_interval = SHORT_BUDGET_POLL_INTERVAL;
+    double movetime = request.movetime;
+    if (option_spin("Search Time") > 0) movetime = option_spin("Search Time");
+    clock_set_budget(movetime, turn == BLACK ? request.btime : request.wtime,
+                     turn == BLACK ? request.binc : request.winc, request.movestogo);
 }
 
 void set_search_moves(const go_request& request, board_rec& board) {
@@ -180,7 +148,7 @@ void parse_go(char* line) {
     bestmove_pending = false;
     hold_bestmove = request.infinite || request.ponder;
     start_search();
-    for (int t = 0; t < search_thread_count(); t++) refresh_thread_stats(t);
+    for (int t = 0; t < search_thread_count(); t++) refresh_thread_stats(search_threads[t]);
     searching = false;
     bestmove_pending = hold_bestmove;
     if (!bestmove_pending) report_bestmove();
@@ -189,18 +157,19 @@ void parse_go(char* line) {
 void start_search() {
     report_lines_clear();
     search_limits.last_multipv = option_spin("MultiPV") - 1;
-    for (int t = 0; t < search_thread_count(); t++) thread_slots[t].pv_index = 0;
+    for (int t = 0; t < search_thread_count(); t++) search_threads[t].slot.pv_index = 0;
     if (option_is_true("OwnBook") && !search_limits.unbounded) {
         int move = book_pick(global_board);
         if (move != 0 && (search_moves.size == 0 || is_search_move(move))) {
-            line_rec& line = best_lines[0][0];
+            search_thread& main_thread = search_threads[0];
+            line_rec& line = main_thread.lines[0];
             line.move = static_cast<uint16_t>(move);
             line.value = 1;
             line.kind = BOUND_EXACT;
             line.depth = 1;
             line.line[0] = static_cast<uint16_t>(move);
             line.line[1] = 0;
-            publish_line(0);
+            publish_line(main_thread);
             return;
         }
     }
@@ -216,43 +185,13 @@ void start_search() {
         search_limits.last_multipv = root_moves.size > 0 ? root_moves.size - 1 : 0;
     tt_next_generation();
     resume_helpers();
-    run_thread_search(0);
+    run_thread_search(search_threads[0]);
     stop_helpers_and_wait();
     report_cut_lines();
 }
 
 void reset_search_state() {
-    search_limits.target_time = search_limits.max_time = 0.0;
-    search_limits.unbounded = false;
-    search_limits.depth_capped = false;
-    search_limits.time_limited = false;
-    search_limits.depth_cap = 0;
-    search_limits.node_limited = false;
-    search_limits.node_limit = 0;
-    // Every slot the option names, whether its thread exists yet or not.
-    int threads = option_spin("Number of Threads");
-    for (int t = 0; t < threads; t++) {
-        thread_slot& slot = thread_slots[t];
-        slot.last_report = 0.0;
-        slot.stop_allowed = false;
-        slot.stop = false;
-        slot.done = false;
-        slot.poll_countdown = slot.poll_interval = t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL;
-        slot.seldepth = 0;
-        slot.node_count.set(0);
-        slot.elapsed.set(0.0);
-        slot.speed.set(0.0);
-        slot.cpu_load.set(0.0);
-        thread_timer_reset(t);
-        root_infos[t] = root_info{};
-        // Every line, not only the one at pv_index: a search that finds no move
-        // (no legal move at the root) must not report an earlier search's line.
-        for (line_rec& line : best_lines[t]) {
-            line.move = 0;
-            line.value = 0;
-            line.kind = 0;
-            line.depth = 0;
-            line.line[0] = 0;
-        }
-    }
+    clock_reset();
+    // Every record the option names, whether its thread exists yet or not.
+    search_threads_reset(option_spin("Number of Threads"));
 }

@@ -1,12 +1,13 @@
-// The "go" command: reads the limits of a search, computes the time budget from
-// the side to move's clock, runs the search through start_search and sends the
-// best move when it ends (or leaves it pending for "stop" or "ponderhit").
+// The "go" command: reads the limits of a search, has the time budget computed
+// from the side to move's clock (search/clock.h), runs the search through
+// start_search and sends the best move when it ends (or leaves it pending for
+// "stop" or "ponderhit").
 //
 // parse_go runs on the main thread only, while no search runs and no best move
 // is pending; search_limits is written here and read by thread 0's stop rules
-// (helpers have none). The limits are computed in a fixed order: depth and
-// mate caps, own clock, moves to go, increment, the "Search Time" override, then
-// the budget.
+// (helpers have none). The limits are set in a fixed order: depth and mate
+// caps, infinite or ponder, the node limit, the "Search Time" override, then
+// the time budget.
 #pragma once
 
 #include "board/move.h"
@@ -14,7 +15,6 @@
 
 #include <cstdint>
 
-constexpr int DEFAULT_MOVES_TO_GO = 30;
 constexpr int SINGLE_MOVE_DEPTH = 4; // depth cap when the position has at most one legal move
 
 // The tokens of a "go" line; times in seconds (a negative time or node count
@@ -43,7 +43,7 @@ void set_search_moves(const go_request& request, board_rec& board);
 // Called by the command loop with the whole "go" line, only when no search runs
 // and no best move is pending, after deferred_init. Returns when the search has ended.
 void parse_go(char* line);
-// Puts search_limits and every thread's counters and flags into their pre-search state.
+// Puts search_limits and every thread's record into their pre-search state.
 void reset_search_state();
 // Runs one search of the global board with the current limits; returns when
 // thread 0 and every helper have finished.

@@ -1,14 +1,15 @@
 #include "shell/report.h"
 
 #include "board/move.h"
-#include "core/records.h"
+#include "board/values.h"
 #include "core/services.h"
 #include "egbb/egbb.h"
 #include "platform/threads.h"
+#include "search/clock.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "search/tt.h"
-#include "search/values.h"
 
 #include <cinttypes>
 #include <cstring>
@@ -21,8 +22,6 @@ constexpr double PERIODIC_SECONDS = 1.0;
 constexpr double CPU_LOAD_SCALE = 1000.0;
 
 platform_lock* report_lock = nullptr;
-// Where each thread follows a shown mate line of its own through the bitbases.
-board_rec display_boards[MAX_THREADS];
 
 // The principal variation as text; a move that no longer fits ends it.
 void pv_text(const uint16_t* line, char* text) {
@@ -40,19 +39,19 @@ void pv_text(const uint16_t* line, char* text) {
     }
 }
 
-// The text of thread t's line. A node the bitbases decide ends the search's
+// The text of a thread's line. A node the bitbases decide ends the search's
 // line, so a mate line is followed on through the tables to the mate (for
 // display only: the search, its table and the best move see the line as it was
 // found). Reads only the root position, which no one changes during a search,
 // and the thread's own line: no lock is needed.
-void show_line(int t, const line_rec& line, char* text) {
+void show_line(search_thread& t, const line_rec& line, char* text) {
     if (!bitbases_loaded || mate_distance(line.value) == 0) {
         pv_text(line.line, text);
         return;
     }
     uint16_t extended[MAX_LINE_MOVES];
     memcpy(extended, line.line, sizeof extended);
-    board_rec& board = display_boards[t];
+    board_rec& board = t.display_board;
     board = global_board;
     bitbases_extend_line(board, extended, MAX_LINE_MOVES);
     pv_text(extended, text);
@@ -116,19 +115,8 @@ void print_lines(int kind) {
     }
 }
 
-void update_time_flags(const line_rec& line) {
-    root_info& info = root_infos[0];
-    if (line.value <= info.previous_value - BAD_DROP) {
-        info.bad_now = true;
-        info.easy_move = false;
-        info.stop_request = false;
-    } else {
-        info.bad_now = false;
-    }
-}
-
 void send_statistics() {
-    const thread_slot& slot = thread_slots[0];
+    const thread_slot& slot = search_threads[0].slot;
     send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f",
               slot.elapsed.get() * MS_PER_SECOND, total_node_count(), total_speed(),
               slot.cpu_load.get() * CPU_LOAD_SCALE);
@@ -145,15 +133,15 @@ void report_lock_init() {
     if (report_lock == nullptr) report_lock = platform_lock_create();
 }
 
-void publish_line(int t) {
-    thread_slot& slot = thread_slots[t];
+void publish_line(search_thread& t) {
+    thread_slot& slot = t.slot;
     int k = slot.pv_index;
-    const line_rec& line = best_lines[t][k];
+    const line_rec& line = t.lines[k];
     refresh_thread_stats(t);
     // Helpers search only the first line; with several lines shown, their
     // results would repeat a move of another shown line, so only thread 0's
     // lines are shown then (the best move still considers every thread).
-    bool shown = t == 0 || search_limits.last_multipv == 0;
+    bool shown = t.index == 0 || search_limits.last_multipv == 0;
     // Made before the lock: a mate line followed through the bitbases costs up
     // to thousands of probes, which the other threads must not wait for.
     report_line merged;
@@ -174,14 +162,14 @@ void publish_line(int t) {
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_multipv))
             print_lines(line.kind);
     }
-    if (t == 0 && line.depth > 1) update_time_flags(line);
+    if (t.index == 0 && line.depth > 1) clock_line_found(t.root, line.value);
     platform_lock_leave(report_lock);
 }
 
-void periodic_report(int t) {
-    if (t != 0) return;
-    thread_slot& slot = thread_slots[0];
-    refresh_thread_stats(0);
+void periodic_report(search_thread& t) {
+    if (t.index != 0) return;
+    thread_slot& slot = t.slot;
+    refresh_thread_stats(t);
     if (slot.elapsed.get() < slot.last_report + PERIODIC_SECONDS) return;
     slot.last_report = slot.elapsed.get();
     send_statistics();
@@ -197,13 +185,13 @@ void report_bestmove() {
     send_statistics();
     int b = 0;
     for (int i = 1; i < search_thread_count(); i++) {
-        const line_rec& candidate = best_lines[i][0];
-        const line_rec& best = best_lines[b][0];
+        const line_rec& candidate = search_threads[i].lines[0];
+        const line_rec& best = search_threads[b].lines[0];
         if (candidate.depth > best.depth ||
             (candidate.depth == best.depth && candidate.value > best.value))
             b = i;
     }
-    const line_rec& best = best_lines[b][0];
+    const line_rec& best = search_threads[b].lines[0];
     int move = best.move;
     int ponder = best.line[0] == best.move && best.line[1] != MOVE_NULL ? best.line[1] : 0;
     // With several lines a later line can score above line 0 and be shown first:

@@ -11,14 +11,13 @@
 #pragma once
 
 #include "board/move.h"
-#include "core/records.h"
+#include "search/thread.h"
 
 #include <cstdint>
 
 // Room for a whole line of MAX_LINE_MOVES moves with their blanks, so that a
 // long mate line from the bitbases is shown to its end.
 constexpr int REPORT_PV_SIZE = MAX_LINE_MOVES * MOVE_TEXT_SIZE;
-constexpr int BAD_DROP = 50; // a value this much below the last iteration's is a drop
 
 struct report_line {
     int mate;
@@ -36,10 +35,10 @@ extern report_line report_lines[];
 
 // Empties the report lines (every "go").
 void report_lines_clear();
-// Merges thread t's line at its pv_index and prints the multi-PV lines.
-void publish_line(int t);
+// Merges the thread's line at its pv_index and prints the multi-PV lines.
+void publish_line(search_thread& t);
 // Once-a-second statistics; does nothing for threads other than 0.
-void periodic_report(int t);
+void periodic_report(search_thread& t);
 // A multi-PV search that ended during its first iteration: its lines of depth 1
 // are printed once the last of them is done, so those done before the end are
 // printed now. Runs when no thread searches.

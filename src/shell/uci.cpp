@@ -2,17 +2,19 @@
 
 #include "board/fen.h"
 #include "board/movegen.h"
+#include "board/pst.h"
 #include "book/book.h"
 #include "core/options.h"
-#include "core/records.h"
 #include "core/services.h"
 #include "egbb/egbb.h"
 #include "eval/material.h"
 #include "eval/pawns.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
+#include "search/clock.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/thread.h"
 #include "search/tt.h"
 #include "shell/go.h"
 #include "shell/poll.h"
@@ -67,7 +69,7 @@ void play_moves(board_rec& board, const char* text) {
 void stop_command() {
     if (searching) {
         int threads = search_thread_count();
-        for (int t = 0; t < threads; t++) thread_slots[t].stop = true;
+        for (int t = 0; t < threads; t++) search_threads[t].slot.stop = true;
         hold_bestmove = false;
     } else if (bestmove_pending) {
         report_bestmove();

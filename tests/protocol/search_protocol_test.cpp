@@ -14,10 +14,11 @@
 namespace {
 
 // The search's signature: the node count of the bench (its positions at the
-// default depth, one thread). It changes only when the search or the evaluation
-// is meant to change, and the commit that changes it says "Bench: N"
-// (scripts/check-bench compares the builds with the last such line).
-constexpr long long BENCH_SIGNATURE = 25693533;
+// default depth, one thread), from the file BENCH. It changes only when the
+// search or the evaluation is meant to change; the commit that changes it writes
+// the new count into BENCH and says "Bench: N" (scripts/check-bench compares the
+// builds with BENCH, and BENCH with the last such line).
+constexpr long long BENCH_SIGNATURE = OSTRA_BENCH_SIGNATURE;
 constexpr int BENCH_TIMEOUT_MS = 600000;
 
 } // namespace

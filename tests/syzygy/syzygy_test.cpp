@@ -9,10 +9,10 @@
 // own scope. This binary must not link Gaviota's library itself: Gaviota and
 // Fathom both export a tb_init, and the one in the program would win.
 #include "board_support.h"
-#include "core/records.h"
 #include "egbb/egbb.h"
 #include "egbb/egbbdll.h"
 #include "platform/library.h"
+#include "search/thread.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>

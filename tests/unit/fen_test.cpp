@@ -4,6 +4,7 @@
 #include "board/fen.h"
 
 #include "board/keys.h"
+#include "board/pst.h"
 #include "board_support.h"
 
 #include <cstddef>

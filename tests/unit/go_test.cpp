@@ -1,7 +1,8 @@
 // The "go" line: its keyword rules and the limits and time budget it produces.
+#include "board/values.h"
 #include "core/options.h"
-#include "core/records.h"
-#include "search/values.h"
+#include "search/clock.h"
+#include "search/thread.h"
 #include "shell/go.h"
 
 #include <gtest/gtest.h>
@@ -180,19 +181,20 @@ TEST_F(GoLimits, DepthAndMateCaps) {
 TEST_F(GoLimits, ResetClearsThePreviousSearch) {
     option_put("Number of Threads", "3");
     for (int t = 0; t < 3; t++) {
-        thread_slots[t].stop = true;
-        thread_slots[t].node_count.set(77);
-        root_infos[t].easy_move = true;
-        best_lines[t][0].depth = 5;
+        search_threads[t].slot.stop = true;
+        search_threads[t].slot.node_count.set(77);
+        search_threads[t].root.easy_move = true;
+        search_threads[t].lines[0].depth = 5;
     }
     limits("go depth 3 ponder");
     EXPECT_TRUE(search_limits.unbounded);
     for (int t = 0; t < 3; t++) {
-        EXPECT_FALSE(thread_slots[t].stop.load());
-        EXPECT_EQ(thread_slots[t].node_count.get(), 0);
-        EXPECT_EQ(thread_slots[t].poll_countdown, t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL);
-        EXPECT_FALSE(root_infos[t].easy_move);
-        EXPECT_EQ(best_lines[t][0].depth, 0);
+        EXPECT_FALSE(search_threads[t].slot.stop.load());
+        EXPECT_EQ(search_threads[t].slot.node_count.get(), 0);
+        EXPECT_EQ(search_threads[t].slot.poll_countdown,
+                  t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL);
+        EXPECT_FALSE(search_threads[t].root.easy_move);
+        EXPECT_EQ(search_threads[t].lines[0].depth, 0);
     }
 }
 
@@ -213,7 +215,7 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
     };
     for (const auto& c : cases) {
         limits(c.go);
-        EXPECT_EQ(thread_slots[0].poll_interval, c.interval) << c.go;
-        EXPECT_EQ(thread_slots[0].poll_countdown, c.interval) << c.go;
+        EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
+        EXPECT_EQ(search_threads[0].slot.poll_countdown, c.interval) << c.go;
     }
 }

@@ -1,6 +1,5 @@
 // The option table's readers.
 #include "core/options.h"
-#include "core/records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
-// The move picker over many random positions, and the killer and history rules.
+// The move picker over many random positions, the ordering values, and the
+// killer and history rules.
+#include "board/attack.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/picker.h"
 #include "core/options.h"
-#include "search/classify.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,15 @@
 
 namespace {
 
+// The killer and history tables of the picker under test, as a thread owns them.
+history_rec history;
+
 class MovePicker : public ::testing::Test {
   protected:
     void SetUp() override {
         options_reset();
         static_tables_build();
-        history_clear(0);
+        history_clear(history);
     }
 };
 
@@ -39,7 +43,7 @@ std::vector<picked> run_picker(board_rec& board, int hash, int k1, int k2) {
     picker_rec picker;
     picker_start(picker, board, hash, k1, k2, SEQ_NORMAL);
     std::vector<picked> out;
-    for (int m; (m = picker_next(picker, 0)) != 0;) out.push_back({m, picker.stage});
+    for (int m; (m = picker_next(picker, history)) != 0;) out.push_back({m, picker.stage});
     return out;
 }
 
@@ -119,13 +123,14 @@ TEST_F(MovePicker, HistoryValueOfQuietMoves) {
     board_from_fen(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     int rook_up = make_move_value(A1, A5);
     int index = history_index(board, rook_up);
-    histories[0].hits[index] = 3;
-    histories[0].tries[index] = 4;
+    history.hits[index] = 3;
+    history.tries[index] = 4;
     picker_rec picker;
     picker_start(picker, board, 0, 0, 0, SEQ_NORMAL);
     int seen = 0;
-    for (int m; (m = picker_next(picker, 0)) != 0; seen++)
-        EXPECT_EQ(picker_history_value(picker, 0), m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE)
+    for (int m; (m = picker_next(picker, history)) != 0; seen++)
+        EXPECT_EQ(picker_history_value(picker, history),
+                  m == rook_up ? 3 * HISTORY_ONE / 4 : HISTORY_ONE)
             << m;
     EXPECT_GT(seen, 10);
 }
@@ -134,29 +139,70 @@ TEST_F(MovePicker, KillerAndHistoryUpdates) {
     board_rec board;
     board_from_fen(board, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
     const int a = make_move_value(A1, A5), b = make_move_value(A1, B1), c = make_move_value(E1, D2);
-    history_reward(0, 7, a, 3, board);
-    history_reward(0, 7, a, 3, board);
-    history_reward(0, 7, b, 2, board);
-    EXPECT_EQ(histories[0].killers[7][0], b);
-    EXPECT_EQ(histories[0].killers[7][1], a);
-    EXPECT_EQ(histories[0].killers[8][0], 0);
-    EXPECT_EQ(histories[0].score[history_index(board, a)], 18);
+    history_reward(history, 7, a, 3, board);
+    history_reward(history, 7, a, 3, board);
+    history_reward(history, 7, b, 2, board);
+    EXPECT_EQ(history.killers[7][0], b);
+    EXPECT_EQ(history.killers[7][1], a);
+    EXPECT_EQ(history.killers[8][0], 0);
+    EXPECT_EQ(history.score[history_index(board, a)], 18);
 
     // Reaching the ceiling halves every score of the thread, rounding up.
-    histories[0].score[history_index(board, c)] = HISTORY_ONE - 5;
-    history_reward(0, 1, c, 3, board);
-    EXPECT_EQ(histories[0].score[history_index(board, c)], (HISTORY_ONE + 4 + 1) / 2);
-    EXPECT_EQ(histories[0].score[history_index(board, a)], 9);
+    history.score[history_index(board, c)] = HISTORY_ONE - 5;
+    history_reward(history, 1, c, 3, board);
+    EXPECT_EQ(history.score[history_index(board, c)], (HISTORY_ONE + 4 + 1) / 2);
+    EXPECT_EQ(history.score[history_index(board, a)], 9);
 
     // Tries for the quiet moves searched before the cut-off, a hit for it.
     const uint16_t played[] = {static_cast<uint16_t>(a), static_cast<uint16_t>(b),
                                static_cast<uint16_t>(c)};
-    histories[0].tries[history_index(board, b)] = HISTORY_ONE - 1;
-    history_tries_hits(0, c, played, 3, board);
-    EXPECT_EQ(histories[0].tries[history_index(board, a)], 2);
-    EXPECT_EQ(histories[0].hits[history_index(board, a)], 1);
-    EXPECT_EQ(histories[0].tries[history_index(board, b)], HISTORY_ONE / 2);
-    EXPECT_EQ(histories[0].hits[history_index(board, b)], 1);
-    EXPECT_EQ(histories[0].hits[history_index(board, c)], 2);
-    EXPECT_EQ(histories[0].tries[history_index(board, c)], 2);
+    history.tries[history_index(board, b)] = HISTORY_ONE - 1;
+    history_tries_hits(history, c, played, 3, board);
+    EXPECT_EQ(history.tries[history_index(board, a)], 2);
+    EXPECT_EQ(history.hits[history_index(board, a)], 1);
+    EXPECT_EQ(history.tries[history_index(board, b)], HISTORY_ONE / 2);
+    EXPECT_EQ(history.hits[history_index(board, b)], 1);
+    EXPECT_EQ(history.hits[history_index(board, c)], 2);
+    EXPECT_EQ(history.tries[history_index(board, c)], 2);
+}
+
+TEST_F(MovePicker, OrderingValues) {
+    board_rec board;
+    auto set = [&](const char* fen) { board_from_fen(board, fen); };
+    auto move = [&](const char* text) {
+        int length = 0;
+        int m = move_from_text(board, text, &length);
+        EXPECT_NE(m, 0) << text;
+        return m;
+    };
+    set("4k3/8/5p2/3pP3/8/8/8/4K3 w - d6 0 1");
+    EXPECT_EQ(capture_order_score(move("e5d6"), board), 4005);
+    EXPECT_EQ(capture_order_score(move("e5f6"), board), 4005) << "pawn takes pawn: 5 + 4000";
+
+    set("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(capture_order_score(move("a7a8q"), board), 4000 - 1);
+    EXPECT_LT(capture_order_score(move("a7a8n"), board), QUIET_ORDER_OFFSET)
+        << "below every quiet move";
+    set("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(capture_order_score(move("a7b8q"), board), 6 * 3 + 5 + 4000);
+
+    // A queen taking a defended pawn loses: below every quiet move.
+    set("4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1");
+    EXPECT_FALSE(capture_not_losing(move("d2d5"), board));
+    EXPECT_EQ(capture_order_score(move("d2d5"), board), 5 - 4 - 28000);
+
+    // score_move_list: table move, captures, killers, history.
+    set("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
+    int killer = move("a1a2"), other = move("a1b1"), table = move("e1e2");
+    history.killers[3][0] = static_cast<uint16_t>(killer);
+    history.score[history_index(board, other)] = 100;
+    move_list list;
+    list.size = 0;
+    for (int m : {other, killer, table, move("d1d5")})
+        list.move[list.size++] = static_cast<uint16_t>(m);
+    score_move_list(list, board, 3, table, history);
+    EXPECT_EQ(list.value[0], 100 - 24000);
+    EXPECT_EQ(list.value[1], FIRST_KILLER_ORDER);
+    EXPECT_EQ(list.value[2], TABLE_MOVE_ORDER);
+    EXPECT_EQ(list.value[3], 6 * 0 - 4 + 5 + 4000);
 }

@@ -2,9 +2,9 @@
 // generations and the hashfull count, and the height-independent value form.
 #include "board/fen.h"
 #include "board/move.h"
+#include "board/values.h"
 #include "core/options.h"
 #include "search/tt.h"
-#include "search/values.h"
 #include "shell/uci.h"
 
 #include <gtest/gtest.h>

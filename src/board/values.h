@@ -1,9 +1,10 @@
-// The value scale shared by the searches, the transposition table and the
-// reporting: centipawns from the side to move's point of view. A mate delivered
-// at height h (plies from the root) is worth MATE_VALUE - h, so every mate lies
-// beyond MATE_FLOOR (no line is longer than MAX_HEIGHT plies); values beyond
-// WON_FLOOR are bitbase results or overwhelming material. Search windows never
-// leave -SCORE_LIMIT..SCORE_LIMIT; SCORE_UNSET marks "no value yet".
+// The value scale shared by the evaluation, the bitbases, the searches, the
+// transposition table and the reporting: centipawns from the side to move's
+// point of view. A mate delivered at height h (plies from the root) is worth
+// MATE_VALUE - h, so every mate lies beyond MATE_FLOOR (no line is longer than
+// MAX_HEIGHT plies); values beyond WON_FLOOR are bitbase results or overwhelming
+// material. Search windows never leave -SCORE_LIMIT..SCORE_LIMIT; SCORE_UNSET
+// marks "no value yet".
 #pragma once
 
 #include "board/board.h"

@@ -1,10 +1,9 @@
-// Move classification: checks (direct, discovered, by castling), passed pawns,
-// ordering values and the extension rules.
+// The extension rules and the questions they ask: checks (direct, discovered, by
+// castling) and passed pawn pushes.
 #include "board/fen.h"
 #include "board/move.h"
-#include "board/picker.h"
 #include "core/options.h"
-#include "search/classify.h"
+#include "search/extensions.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +11,11 @@
 
 namespace {
 
-class Classify : public ::testing::Test {
+class Extensions : public ::testing::Test {
   protected:
     void SetUp() override {
         options_reset();
         static_tables_build();
-        history_clear(0);
     }
     board_rec board;
     void set(const char* fen) { board_from_fen(board, fen); }
@@ -31,7 +29,7 @@ class Classify : public ::testing::Test {
 
 } // namespace
 
-TEST_F(Classify, GivesCheck) {
+TEST_F(Extensions, GivesCheck) {
     struct {
         const char* fen;
         const char* move;
@@ -62,7 +60,7 @@ TEST_F(Classify, GivesCheck) {
     }
 }
 
-TEST_F(Classify, PassedPawnPushes) {
+TEST_F(Extensions, PassedPawnPushes) {
     struct {
         const char* fen;
         const char* move;
@@ -82,40 +80,7 @@ TEST_F(Classify, PassedPawnPushes) {
     }
 }
 
-TEST_F(Classify, OrderingValues) {
-    set("4k3/8/5p2/3pP3/8/8/8/4K3 w - d6 0 1");
-    EXPECT_EQ(capture_order_score(move("e5d6"), board), 4005);
-    EXPECT_EQ(capture_order_score(move("e5f6"), board), 4005) << "pawn takes pawn: 5 + 4000";
-
-    set("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(capture_order_score(move("a7a8q"), board), 4000 - 1);
-    EXPECT_LT(capture_order_score(move("a7a8n"), board), QUIET_ORDER_OFFSET)
-        << "below every quiet move";
-    set("1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(capture_order_score(move("a7b8q"), board), 6 * 3 + 5 + 4000);
-
-    // A queen taking a defended pawn loses: below every quiet move.
-    set("4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1");
-    EXPECT_FALSE(capture_not_losing(move("d2d5"), board));
-    EXPECT_EQ(capture_order_score(move("d2d5"), board), 5 - 4 - 28000);
-
-    // score_move_list: table move, captures, killers, history.
-    set("4k3/8/8/3p4/8/8/8/R2QK3 w - - 0 1");
-    int killer = move("a1a2"), other = move("a1b1"), table = move("e1e2");
-    histories[0].killers[3][0] = static_cast<uint16_t>(killer);
-    histories[0].score[history_index(board, other)] = 100;
-    move_list list;
-    list.size = 0;
-    for (int m : {other, killer, table, move("d1d5")})
-        list.move[list.size++] = static_cast<uint16_t>(m);
-    score_move_list(list, board, 3, table, 0);
-    EXPECT_EQ(list.value[0], 100 - 24000);
-    EXPECT_EQ(list.value[1], FIRST_KILLER_ORDER);
-    EXPECT_EQ(list.value[2], TABLE_MOVE_ORDER);
-    EXPECT_EQ(list.value[3], 6 * 0 - 4 + 5 + 4000);
-}
-
-TEST_F(Classify, ExtensionRules) {
+TEST_F(Extensions, ExtensionRules) {
     struct {
         const char* fen;
         const char* move;

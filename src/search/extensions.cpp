@@ -1,9 +1,9 @@
-#include "search/classify.h"
+#include "search/extensions.h"
 
 #include "board/attack.h"
 #include "board/bitboard.h"
 #include "board/move.h"
-#include "board/picker.h"
+#include "board/movegen.h"
 
 namespace {
 
@@ -45,44 +45,6 @@ bool pushes_passed_pawn(const board_rec& board, int move) {
     for (int file = f - 1; file <= f + 1; file++)
         if ((set8_mirror[board.pawn_file_bits[them][file]] & ahead) != 0) return false;
     return true;
-}
-
-bool capture_not_losing(int move, const board_rec& board) {
-    int kind = move_kind(move);
-    if (kind == MOVE_EN_PASSANT) return true;
-    if (is_under_promotion(move)) return false;
-    int victim = board.square[move_to(move)];
-    if (victim != EMPTY) {
-        if (kind == MOVE_PROMOTION) return true;
-        if (piece_value[victim] >= piece_value[board.square[move_from(move)]]) return true;
-    }
-    return exchange_eval(move, board) >= 0;
-}
-
-int capture_order_score(int move, const board_rec& board) {
-    int base = capture_order_value(board, move);
-    if (is_under_promotion(move)) return base + BAD_CAPTURE_PENALTY;
-    return base + (capture_not_losing(move, board) ? GOOD_CAPTURE_BONUS : BAD_CAPTURE_PENALTY);
-}
-
-void score_move_list(move_list& list, board_rec& board, int height, int table_move, int thread) {
-    if (list.size < 2) return;
-    const history_rec& h = histories[thread];
-    for (int i = 0; i < list.size; i++) {
-        int m = list.move[i];
-        int value;
-        if (m == table_move)
-            value = TABLE_MOVE_ORDER;
-        else if (move_is_tactical(board, m))
-            value = capture_order_score(m, board);
-        else if (m == h.killers[height][0])
-            value = FIRST_KILLER_ORDER;
-        else if (m == h.killers[height][1])
-            value = SECOND_KILLER_ORDER;
-        else
-            value = h.score[history_index(board, m)] + QUIET_ORDER_OFFSET;
-        list.value[i] = static_cast<int16_t>(value);
-    }
 }
 
 int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv,

@@ -1,0 +1,75 @@
+#include "search/thread.h"
+
+#include "platform/platform.h"
+
+search_thread search_threads[MAX_THREADS];
+
+void search_threads_reset(int threads) {
+    for (int i = 0; i < threads; i++) {
+        search_thread& t = search_threads[i];
+        t.index = i;
+        thread_slot& slot = t.slot;
+        slot.last_report = 0.0;
+        slot.stop_allowed = false;
+        slot.stop = false;
+        slot.done = false;
+        slot.poll_countdown = slot.poll_interval = i == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL;
+        slot.seldepth = 0;
+        slot.node_count.set(0);
+        slot.elapsed.set(0.0);
+        slot.speed.set(0.0);
+        slot.cpu_load.set(0.0);
+        thread_timer_reset(t);
+        t.root = root_info{};
+        // Every line, not only the one at pv_index: a search that finds no move
+        // (no legal move at the root) must not report an earlier search's line.
+        for (line_rec& line : t.lines) {
+            line.move = 0;
+            line.value = 0;
+            line.kind = 0;
+            line.depth = 0;
+            line.line[0] = 0;
+        }
+    }
+}
+
+double real_seconds() { return static_cast<double>(platform_now_ms()) / MS_PER_SECOND; }
+
+double cpu_seconds() { return static_cast<double>(platform_cpu_ms()) / MS_PER_SECOND; }
+
+void thread_timer_start(search_thread& t) {
+    thread_timer& timer = t.slot.timer;
+    timer.is_running = true;
+    timer.real_start = real_seconds();
+    timer.cpu_start = cpu_seconds();
+}
+
+void thread_timer_reset(search_thread& t) {
+    thread_timer& timer = t.slot.timer;
+    timer.is_running = false;
+    timer.real_start = timer.cpu_start = 0.0;
+}
+
+namespace {
+
+double real_elapsed(const thread_timer& timer) {
+    double real = timer.is_running ? real_seconds() - timer.real_start : 0.0;
+    return real > 0.0 ? real : 0.0;
+}
+
+} // namespace
+
+void refresh_thread_stats(search_thread& t) {
+    thread_slot& slot = t.slot;
+    const thread_timer& timer = slot.timer;
+    double elapsed = real_elapsed(timer);
+    slot.elapsed.set(elapsed);
+    slot.speed.set(elapsed >= 1.0 ? static_cast<double>(slot.node_count.get()) / elapsed : 0.0);
+
+    double cpu = timer.is_running ? cpu_seconds() - timer.cpu_start : 0.0;
+    if (cpu < 0.0) cpu = 0.0;
+    double real = real_elapsed(timer);
+    double load = 0.0;
+    if (cpu > 0.0 && real > 0.0) load = cpu / real < 1.0 ? cpu / real : 1.0;
+    slot.cpu_load.set(load);
+}
