@@ -33,7 +33,7 @@ help:
 	@echo "make test-tsan     the threaded tests on the ThreadSanitizer build (build-tsan/)"
 	@echo "make test-wine     the Windows build's tests under Wine, and the Linux tests driving ostra.exe"
 	@echo "make test-dist     install, Debian package and release archives, tested"
-	@echo "make windows       cross-build build-win/ostra.exe, ostra-tool.exe and egbbdll.dll"
+	@echo "make windows       cross-build build-win/ostra.exe, ostra-tool.exe, egbbdll.dll (profile-guided under Wine)"
 	@echo "make bench         speed figures: perft, bench on 1-8 threads, nodes per second beside other engines"
 	@echo "make fuzz          10 minutes of fuzzing (FUZZ_MINUTES=N or FUZZ_SECONDS=N)"
 	@echo "make install       install into PREFIX (default /usr/local; DESTDIR for staging); make uninstall"
