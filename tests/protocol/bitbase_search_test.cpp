@@ -152,10 +152,8 @@ TEST_F(BitbaseSearch, ConcurrentMateLinesOfFourThreadsAreWhole) {
 // loads the library from it, and the library its tables.
 TEST_F(BitbaseSearch, MateScoreFromAFolderNamedInAnyLanguage) {
     namespace fs = std::filesystem;
-    const std::string folder = temp_path("egbb-") + non_ascii_letters();
-    fs::path where = platform_file_path(folder.c_str());
-    fs::remove_all(where);
-    ASSERT_TRUE(fs::create_directories(where));
+    const std::string folder = non_ascii_temp_folder("egbb-");
+    const fs::path where = platform_file_path(folder.c_str());
     for (const fs::directory_entry& entry : fs::directory_iterator(engine_egbb_dir()))
         fs::copy_file(entry.path(), where / entry.path().filename());
     const char* fen = "8/8/8/3k4/8/8/7Q/4K3 w - - 0 1";

@@ -135,11 +135,7 @@ TEST(BookProtocol, AnythingButARegularFileIsNoBook) {
 
 // GUIs send the path of a book in a folder named in any language in UTF-8.
 TEST(BookProtocol, ABookInAFolderNamedInAnyLanguage) {
-    namespace fs = std::filesystem;
-    const std::string folder = temp_path("books-") + non_ascii_letters();
-    fs::path where = platform_file_path(folder.c_str());
-    fs::remove_all(where);
-    ASSERT_TRUE(fs::create_directories(where));
+    const std::string folder = non_ascii_temp_folder("books-");
     const std::string path = folder + "/book.bin";
     ASSERT_TRUE(book_file_write(path, {{START_POSITION_KEY, book_move("d2d4"), 1}}));
     engine_process engine;
@@ -149,5 +145,5 @@ TEST(BookProtocol, ABookInAFolderNamedInAnyLanguage) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(TIMEOUT_MS), 0);
     EXPECT_EQ(engine.error_text(), "");
-    fs::remove_all(where);
+    std::filesystem::remove_all(platform_file_path(folder.c_str()));
 }

@@ -58,11 +58,9 @@ std::string regular_file_start(const std::string& name) {
 // still name the file, as they did before.
 TEST(PlatformFiles, UtfEightNamesAndAnsiNamesOpenTheFileOfTheirLetters) {
     namespace fs = std::filesystem;
-    const std::string folder = temp_path("names-") + non_ascii_letters();
+    const std::string folder = non_ascii_temp_folder("names-");
     fs::path letters = temp_path("names-");
     letters += std::u8string(reinterpret_cast<const char8_t*>(non_ascii_letters().c_str()));
-    fs::remove_all(letters);
-    ASSERT_TRUE(fs::create_directories(platform_file_path(folder.c_str())));
     EXPECT_TRUE(fs::is_directory(letters)) << "the folder is not named by its letters";
 
     const std::string book = folder + "/book.bin";
