@@ -116,6 +116,7 @@ void print_lines(int kind) {
 }
 
 void send_statistics() {
+    refresh_cpu_load(search_threads[0]);
     const thread_slot& slot = search_threads[0].slot;
     send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f",
               slot.elapsed.get() * MS_PER_SECOND, total_node_count(), total_speed(),
