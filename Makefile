@@ -8,14 +8,14 @@
 
 JOBS      ?= $(shell nproc)
 NATIVE    ?= 0
-PACKAGES  := cmake g++ make libgtest-dev libgaviotatb-dev gaviotatb libfathom-dev
+PACKAGES  := cmake g++ make libgtest-dev libgaviotatb-dev gaviotatb
 CMAKE_CFG := cmake -S . -Wno-dev
 
 export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all help run build build-san build-tsan test check test-release test-san test-tsan test-wine check-bench check-layers deps format format-check clean fuzz fuzz-build bench windows windows-deps
+.PHONY: all help run build build-san build-tsan test check test-release test-san test-tsan test-wine test-syzygy5 check-bench check-layers deps fathom-source format format-check clean fuzz fuzz-build bench windows windows-deps
 
 all: build
 
@@ -23,7 +23,7 @@ help:
 	@echo "make run           build the Release engine (build/ostra) and start it"
 	@echo "make build         the Release build: profile-guided, link-time optimised (NATIVE=1: this processor)"
 	@echo "make check         the short loop: format check, layer check, Release tests, Release bench signature"
-	@echo "make test          every test: the checks, Release, sanitizers, bench, TSan, Windows under Wine, packaging"
+	@echo "make test          every test: the checks, Release, sanitizers, bench, TSan, Windows under Wine, five men, packaging"
 	@echo "make format        rewrite every C++ file under git with clang-format"
 	@echo "make format-check  list the C++ files clang-format would change; fail if there is one"
 	@echo "make check-layers  list the includes of src/ that run up the layers; fail if there is one"
@@ -32,8 +32,9 @@ help:
 	@echo "make test-san      the AddressSanitizer + UBSan build's tests (build-san/)"
 	@echo "make test-tsan     the threaded tests on the ThreadSanitizer build (build-tsan/)"
 	@echo "make test-wine     the Windows build's tests under Wine, and the Linux tests driving ostra.exe"
+	@echo "make test-syzygy5  the five-men Syzygy tests over ../shared/data (SYZYGY_TABLES=DIR); skipped without"
 	@echo "make test-dist     install, Debian package and release archives, tested"
-	@echo "make windows       cross-build build-win/ostra.exe, ostra-tool.exe, egbbdll.dll (profile-guided under Wine)"
+	@echo "make windows       cross-build build-win/ostra.exe, ostra-tool.exe, the two egbbdll.dll (profile-guided)"
 	@echo "make bench         speed figures: perft, bench on 1-8 threads, nodes per second beside other engines"
 	@echo "make fuzz          10 minutes of fuzzing (FUZZ_MINUTES=N or FUZZ_SECONDS=N)"
 	@echo "make install       install into PREFIX (default /usr/local; DESTDIR for staging); make uninstall"
@@ -45,14 +46,20 @@ help:
 deps:
 	@scripts/ensure-packages $(PACKAGES)
 
-build: deps
+# The Syzygy library compiles Fathom, the Syzygy probing code, from the source of
+# Debian's fathom package, fetched once with apt into build-src/fathom/ for every
+# build (Linux and Windows; egbblib/fathom.c says why not Debian's libfathom).
+fathom-source:
+	@scripts/fetch-debian-source fathom build-src/fathom
+
+build: deps fathom-source
 	@scripts/release-build build $(JOBS) $(NATIVE)
 
-build-san: deps
+build-san: deps fathom-source
 	@$(CMAKE_CFG) -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=address >/dev/null
 	@cmake --build build-san -j $(JOBS)
 
-build-tsan: deps
+build-tsan: deps fathom-source
 	@$(CMAKE_CFG) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
 
@@ -64,8 +71,9 @@ WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 google
 windows-deps:
 	@scripts/ensure-packages $(WIN_PACKAGES)
 
-# egbbdll.dll is built over the Gaviota probing code from Debian's source package.
-windows: windows-deps
+# The two egbbdll.dll are built over the Gaviota probing code and Fathom from
+# Debian's source packages.
+windows: windows-deps fathom-source
 	@scripts/fetch-debian-source gaviotatb build-win/gaviotatb || true
 	@scripts/release-build --windows build-win $(JOBS) \
 	    -DOSTRA_GAVIOTA_SOURCE_DIR=$(CURDIR)/build-win/gaviotatb/source
@@ -73,7 +81,7 @@ windows: windows-deps
 run: build
 	@./build/ostra
 
-test: format-check check-layers test-release test-san check-bench test-tsan test-wine test-dist
+test: format-check check-layers test-release test-san check-bench test-tsan test-wine test-syzygy5 test-dist
 
 # The short loop while working: formatting, layers, the Release build's tests
 # and its bench signature (the sanitizer builds are left to `make test`).
@@ -112,7 +120,7 @@ FUZZ_SECONDS ?= $(shell echo $$(( $(FUZZ_MINUTES) * 60 )))
 FUZZ_JOBS ?= 2
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-fuzz-build: deps
+fuzz-build: deps fathom-source
 	@scripts/ensure-packages $(FUZZ_PACKAGES)
 	@CC=clang CXX=clang++ $(CMAKE_CFG) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DOSTRA_SANITIZE=address -DOSTRA_FUZZ=ON >/dev/null
@@ -136,6 +144,24 @@ bench: build
 test-wine: build windows
 	@echo "== tests: Windows build under Wine =="
 	@scripts/test-wine build-win build $(JOBS)
+
+# The five-men stage: the tests named FiveMen*, over Syzygy tables too large for
+# the repository, from SYZYGY_TABLES (default ../shared/data, beside the
+# checkout): syzygy5/ (KRPvKR and the four tables its pawn promotes into) with
+# syzygy/ (every table of three and four men). On the Release build (values
+# against stockfish's), the ThreadSanitizer build (the threaded ones) and the
+# Windows build under Wine (scripts/test-syzygy5); without SYZYGY_TABLES/syzygy5
+# it says in one line that it was skipped.
+SYZYGY_TABLES ?= ../shared/data
+
+test-syzygy5: build build-tsan windows
+	@if [ -d "$(SYZYGY_TABLES)/syzygy5" ] && [ -d "$(SYZYGY_TABLES)/syzygy" ]; then \
+	  echo "== tests: five-men Syzygy tables of $(SYZYGY_TABLES) =="; \
+	  scripts/ensure-packages stockfish && \
+	  scripts/test-syzygy5 "$(SYZYGY_TABLES)" build build-tsan build-win; \
+	else \
+	  echo "== tests: five-men Syzygy tables: skipped, no $(SYZYGY_TABLES)/syzygy5 and syzygy =="; \
+	fi
 
 # The tests that run several threads at once (label "threads"), under TSan.
 test-tsan: build-tsan
@@ -187,4 +213,4 @@ format-check:
 	@scripts/check-format
 
 clean:
-	@rm -rf build build-pgo build-san build-tsan build-fuzz build-win build-win-pgo $(DIST_DIR)
+	@rm -rf build build-pgo build-san build-tsan build-fuzz build-win build-win-pgo build-src $(DIST_DIR)

@@ -1,6 +1,13 @@
-// egbbdll.so over Syzygy tables (built into <build>/egbb-syzygy/): answers
-// from the win/draw/loss files (*.rtbw) and the distance-to-zeroing files
-// (*.rtbz) of one folder, through Debian's Syzygy probing library (Fathom).
+// egbbdll.so (egbbdll.dll on Windows) over Syzygy tables, built into
+// <build>/egbb-syzygy/: answers from the win/draw/loss files (*.rtbw) and the
+// distance-to-zeroing files (*.rtbz) of a list of folders, through Fathom, the
+// Syzygy probing code, compiled into the library from Debian's source of it
+// (fathom.c).
+//
+// The load takes one folder or several, joined by PATH_LIST_SEPARATOR (":" on
+// Linux, ";" on Windows, where ":" follows a drive letter), as Fathom reads
+// them. Empty entries, folders that do not exist or cannot be read are passed
+// over; a table found in two folders counts once and comes from the first.
 //
 // Values for the side to move (the engine's stored form, egbb/egbbdll.h):
 //   draw, also a win or loss that the 50-move rule turns into a draw: 0;
@@ -19,34 +26,41 @@
 // capture or pawn move, without castling rights or en-passant capture (the
 // engine does not ask when it has either).
 //
-// Threads: Fathom's header calls its WDL probe safe from many threads and its
-// DTZ probe not, but Debian's build has no locks at all, and sets a table up on
-// its first probe. So a load sets up every WDL table of the folder, after which
-// WDL probes only read and run at once; DTZ probes take turns under dtz_lock.
-// A DTZ probe is also costly (Fathom looks at every move of the position, and
-// often at every move after each), so every answer goes into a cache of exact
-// positions, one atomic word per entry, sized by the load's cache argument,
-// together with the answers for the positions one move on that the DTZ probe
-// tells on the way. A probe of a material without a WDL file in the folder
-// (the load lists the folder) is answered at once. A load must not overlap
-// probes: the engine loads only while no search runs.
+// Threads: no probe waits for another. A load sets up every WDL and DTZ table
+// that a probe of at most five men can reach (fathom.c), after which Fathom's
+// probes of either kind only read. A DTZ probe is costly (Fathom looks at
+// every move of the position, and often at every move after each), so every
+// answer goes into a cache of exact positions, one atomic word per entry,
+// sized by the load's cache argument, together with the answers for the
+// positions one move on that the DTZ probe tells on the way. A probe of a
+// material without a WDL file in the folders (the load lists them) is answered
+// at once. A load must not overlap probes: the engine loads only while no
+// search runs.
 #include "egbb/egbbdll.h"
+#include "fathom.h"
 #include "men.h"
-
-#include <tbprobe.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
+#include <initializer_list>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -57,7 +71,11 @@ constexpr uint8_t HAS_WDL = 1;
 constexpr uint8_t HAS_DTZ = 2;
 constexpr char WDL_SUFFIX[] = ".rtbw";
 constexpr char DTZ_SUFFIX[] = ".rtbz";
-constexpr char PATH_SEPARATOR = ':'; // Fathom reads a list of folders split at it
+#ifdef _WIN32
+constexpr char PATH_LIST_SEPARATOR = ';'; // as Fathom splits its list of folders
+#else
+constexpr char PATH_LIST_SEPARATOR = ':';
+#endif
 
 // The answer cache: entries of CACHE_VALID | position key << CACHE_KEY_SHIFT |
 // value as 16 bits (CACHE_NOT_FOUND for EGBB_NOT_FOUND).
@@ -70,16 +88,23 @@ constexpr uint64_t CACHE_HASH = 0x9E3779B97F4A7C15; // odd: a multiplicative has
 constexpr int SQUARE_BITS = 6;
 constexpr int CODE_BITS = 4;
 
-std::mutex dtz_lock;
 material_set materials;
-// The materials of the WDL files found by the last load.
-struct wdl_table {
-    int codes[EGBB_PAIRS];
-    int count;
-};
-std::vector<wdl_table> wdl_tables;
 uint64_t* cache = nullptr;
 int cache_bits = 0;
+
+// The table files the last load found: names of at most MEN_MAX men by kind,
+// and the number of files of more men (which no probe reaches).
+struct table_files {
+    std::set<std::string> wdl, dtz;
+    std::set<std::string> larger;
+
+    void clear() {
+        wdl.clear();
+        dtz.clear();
+        larger.clear();
+    }
+};
+table_files files_found;
 
 // The position as a number below 2^43: turn, the kings' squares, then each
 // pair's code and square (0 for an empty pair). Exact, so entries never clash.
@@ -124,17 +149,30 @@ bool cache_allocate(int bytes) {
     return cache != nullptr;
 }
 
-// Fathom's tables stay mapped until the next tb_init, which releases them
-// itself: this build of Fathom crashes in a tb_init after tb_free.
-void tables_release() {
+// No probe finds anything.
+void answers_clear() {
     materials.clear();
-    wdl_tables.clear();
     free(cache);
     cache = nullptr;
 }
 
-// tb_init with standard error shut: this build of Fathom prints a line there
-// for every table it releases, even when all went well.
+// Fathom's tables stay mapped until the next tb_init, which releases them
+// (tb_free would leave Fathom unable to start again). So the library stays
+// loaded once loaded: linked so on Linux, pinned on Windows.
+#ifdef _WIN32
+void pin() {
+    HMODULE self;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCSTR>(&answers_clear), &self);
+}
+
+bool tables_open(const char* path) { return tb_init(path); }
+#else
+void pin() {} // -z nodelete
+
+// tb_init with standard error shut: on Linux Fathom prints a line there for
+// every table it releases, even when all went well. An empty path releases
+// them all.
 bool tables_open(const char* path) {
     int saved = dup(STDERR_FILENO);
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -147,6 +185,7 @@ bool tables_open(const char* path) {
     if (null >= 0) close(null);
     return opened;
 }
+#endif
 
 // Syzygy names a table "K<men>vK<men>" with the stronger side first.
 void material_add_file(const std::string& name) {
@@ -158,10 +197,30 @@ void material_add_file(const std::string& name) {
     size_t versus = men.find("vK");
     if (flag == 0 || men.empty() || men[0] != 'K' || versus == std::string_view::npos) return;
     std::string_view first = men.substr(1, versus - 1), second = men.substr(versus + 2);
-    if (!materials.add_table(first, second, flag) || flag != HAS_WDL) return;
-    wdl_table table;
-    table.count = material_codes(first, second, table.codes);
-    wdl_tables.push_back(table);
+    if (materials.add_table(first, second, flag))
+        (flag == HAS_WDL ? files_found.wdl : files_found.dtz).insert(name);
+    else if (first.find_first_not_of("QRBNP") == std::string_view::npos &&
+             second.find_first_not_of("QRBNP") == std::string_view::npos)
+        files_found.larger.insert(name);
+}
+
+// Scans every folder of the list, and writes the list without its empty
+// entries into folders (Fathom reads past the end of a list that ends in a
+// separator); false when no folder holds a table of ours.
+bool folders_scan(std::string_view list, std::string& folders) {
+    folders.clear();
+    while (true) {
+        size_t end = std::min(list.find(PATH_LIST_SEPARATOR), list.size());
+        std::string folder(list.substr(0, end));
+        if (!folder.empty()) {
+            folder_scan(folder.c_str(), material_add_file);
+            if (!folders.empty()) folders += PATH_LIST_SEPARATOR;
+            folders += folder;
+        }
+        if (end == list.size()) break;
+        list.remove_prefix(end + 1);
+    }
+    return materials.any();
 }
 
 // Fathom's position: one bit set per man.
@@ -192,18 +251,31 @@ struct bitboards {
     }
 };
 
-// Debian's Fathom is built without its locks: a table is set up on its first
-// probe, and two threads that both set one up crash or leak. So a load probes a
-// quiet position of every material with a WDL file (quiet, so that the probe
-// looks at that table before any other); afterwards WDL probes only read and
-// may run at once. (DTZ tables are set up by DTZ probes, which take turns.)
-void wdl_tables_set_up() {
-    for (const wdl_table& table : wdl_tables) {
+// Sets up the tables of every material of at most EGBB_PAIRS men besides the
+// kings, found in the folders or not: a probe also reaches the materials its
+// captures lead to, and Fathom knows files our scan may have missed (in a
+// folder that can be searched but not listed). A material is set up from a
+// position in which no man attacks another side's, one Fathom can encode.
+void tables_set_up() {
+    constexpr int W = 0, B = EGBB_BLACK_OFFSET;
+    const std::vector<int> all = {
+        EGBB_WHITE_QUEEN + W,  EGBB_WHITE_ROOK + W,  EGBB_WHITE_BISHOP + W, EGBB_WHITE_KNIGHT + W,
+        EGBB_WHITE_PAWN + W,   EGBB_WHITE_QUEEN + B, EGBB_WHITE_ROOK + B,   EGBB_WHITE_BISHOP + B,
+        EGBB_WHITE_KNIGHT + B, EGBB_WHITE_PAWN + B};
+    auto set_up = [](std::initializer_list<int> material) {
         probe_men men;
-        if (!men_quiet_position(table.codes, table.count, men)) continue;
+        if (!men_quiet_position(material.begin(), static_cast<int>(material.size()), men)) return;
         bitboards b(men);
-        tb_probe_wdl(b.colour[0], b.colour[1], b.kings, b.queens, b.rooks, b.bishops, b.knights,
-                     b.pawns, 0, 0, 0, true);
+        fathom_set_up(b.colour[0], b.colour[1], b.kings, b.queens, b.rooks, b.bishops, b.knights,
+                      b.pawns, true);
+    };
+    const size_t n = all.size();
+    for (size_t i = 0; i < n; i++) { // each material once: its codes in order
+        set_up({all[i]});
+        for (size_t j = i; j < n; j++) {
+            set_up({all[i], all[j]});
+            for (size_t k = j; k < n; k++) set_up({all[i], all[j], all[k]});
+        }
     }
 }
 
@@ -258,7 +330,7 @@ bool children_store(const probe_men& men, const unsigned* results, uint64_t want
 }
 
 // Fathom's DTZ probe of a position, with its per-move results; TB_RESULT_FAILED
-// when it fails. With dtz_lock held.
+// when it fails.
 unsigned dtz_probe(const probe_men& men, unsigned* results) {
     bitboards b(men);
     return tb_probe_root(b.colour[0], b.colour[1], b.kings, b.queens, b.rooks, b.bishops, b.knights,
@@ -305,8 +377,6 @@ void way_account(const probe_men& men, int material, dtz_way way,
 bool dtz_value(const probe_men& men, uint64_t key, unsigned wdl, int* value) {
     unsigned results[TB_MAX_MOVES];
     int material = material_key(men);
-    std::lock_guard lock(dtz_lock);
-    if (cache_find(key, value)) return true; // another thread's probe told it meanwhile
     auto start = std::chrono::steady_clock::now();
     probe_men before;
     if (way_choose(men, material) == DTZ_BEFORE && men_predecessor(men, before)) {
@@ -346,16 +416,19 @@ int value_of(const probe_men& men, uint64_t key, uint8_t flags) {
 } // namespace
 
 EGBB_EXPORT int load_egbb_5men(char* path, int cache_size, int load_options) {
-    (void)load_options; // tables are mapped on demand whatever is asked
-    std::lock_guard lock(dtz_lock);
-    tables_release();
-    if (path == nullptr || *path == '\0' || strchr(path, PATH_SEPARATOR) != nullptr) return 0;
-    if (!folder_scan(path, material_add_file) || !materials.any() || !tables_open(path) ||
-        !cache_allocate(cache_size)) {
-        tables_release();
+    (void)load_options; // tables are mapped at the load whatever is asked
+    pin();
+    answers_clear();
+    files_found.clear();
+    // Without tables, what the folders hold is still counted (files of more men).
+    std::string folders;
+    bool usable = path != nullptr && folders_scan(path, folders);
+    if (!usable || !tables_open(folders.c_str()) || !cache_allocate(cache_size)) {
+        tables_open(""); // Fathom lets go of the tables of the last load
+        answers_clear();
         return 0;
     }
-    wdl_tables_set_up();
+    tables_set_up();
     for (auto& material : way_cost)
         for (auto& side : material)
             for (std::atomic<uint32_t>& cost : side) cost.store(0, std::memory_order_relaxed);
@@ -377,4 +450,10 @@ EGBB_EXPORT int probe_egbb_5men(int player, int w_king, int b_king, int piece1, 
     value = value_of(men, key, flags);
     cache_store(key, value);
     return value;
+}
+
+EGBB_EXPORT void egbb_tables_found(int* wdl, int* dtz, int* larger) {
+    *wdl = static_cast<int>(files_found.wdl.size());
+    *dtz = static_cast<int>(files_found.dtz.size());
+    *larger = static_cast<int>(files_found.larger.size());
 }

@@ -80,6 +80,8 @@ option_rec option_table[OPTION_COUNT] = {
     {"Ostra Extended History Pruning", true,  "false",           "check",  "", nullptr},
     {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
     {"Number of Threads",              true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
+    // The options beyond the written design, in the order of the shared option list.
+    {"SyzygyPath",                     true,  OPTION_EMPTY_TEXT, "string", "", nullptr},
 };
 // clang-format on
 
@@ -172,6 +174,11 @@ int option_spin(const char* name) {
     return option_int_clamped(name, low, high);
 }
 
+bool option_is_empty(const char* name) {
+    const char* value = option_get(name);
+    return value[0] == '\0' || strcmp(value, OPTION_EMPTY_TEXT) == 0;
+}
+
 bool option_is_true(const char* name) {
     const char* value = option_get(name);
     return text_equals_nocase(value, "true") || text_equals_nocase(value, "yes") ||
@@ -181,10 +188,13 @@ bool option_is_true(const char* name) {
 void options_announce() {
     for (const option_rec& row : option_table) {
         if (!row.declared) continue;
+        // A row announced empty by its default says so again when it is set empty.
+        bool empty_word = strcmp(row.default_text, OPTION_EMPTY_TEXT) == 0 && row.value[0] == '\0';
+        const char* value = empty_word ? OPTION_EMPTY_TEXT : row.value;
         if (row.extra[0] != '\0')
-            send_line("option name %s type %s default %s %s", row.name, row.type_name, row.value,
+            send_line("option name %s type %s default %s %s", row.name, row.type_name, value,
                       row.extra);
         else
-            send_line("option name %s type %s default %s", row.name, row.type_name, row.value);
+            send_line("option name %s type %s default %s", row.name, row.type_name, value);
     }
 }

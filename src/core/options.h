@@ -29,7 +29,11 @@ struct option_rec {
     char* value;           // current value, a private copy
 };
 
-constexpr int OPTION_COUNT = 35;
+constexpr int OPTION_COUNT = 36;
+
+// How an empty string option is announced, as other engines do; as a value it
+// means empty too (option_is_empty).
+constexpr char OPTION_EMPTY_TEXT[] = "<empty>";
 extern option_rec option_table[OPTION_COUNT];
 
 // Every option takes a copy of its default. Once, at start-up.
@@ -55,6 +59,8 @@ int option_spin(const char* name);
 bool option_range(const option_rec& row, int* low, int* high);
 // True for "true", "yes" or "1" in any case.
 bool option_is_true(const char* name);
+// True for an empty value or OPTION_EMPTY_TEXT.
+bool option_is_empty(const char* name);
 // The option lines of the answer to "uci".
 void options_announce();
 

@@ -5,10 +5,12 @@
 #include "board/values.h"
 #include "egbb/egbbdll.h"
 #include "platform/library.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 bool bitbases_loaded = false;
 
@@ -19,9 +21,14 @@ namespace {
 
 void* library = nullptr;
 egbb_probe_function probe_function = nullptr;
-// The folder as handed to the library: its argument is not const, so it gets
-// our copy, which it may keep.
-char library_folder[BITBASE_NAME_SIZE];
+egbb_tables_function tables_function = nullptr;
+// The folder (or list of folders) as handed to the library: its argument is
+// not const, so it gets our copy, which it may keep.
+char library_folders[BITBASE_FOLDERS_SIZE];
+
+// Ostra's own libraries, relative to the folder of its program (see egbb.h).
+const char* const own_syzygy_places[] = {"syzygy/", "../lib/ostra/syzygy/", "egbb-syzygy/"};
+const char* const bundled_egbb_places[] = {"egbb/", "../lib/ostra/egbb/"};
 
 // The library's code for each piece type (pawn .. queen) of a white man.
 constexpr int egbb_code_of_type[KING_TYPE] = {EGBB_WHITE_PAWN, EGBB_WHITE_KNIGHT, EGBB_WHITE_BISHOP,
@@ -29,8 +36,49 @@ constexpr int egbb_code_of_type[KING_TYPE] = {EGBB_WHITE_PAWN, EGBB_WHITE_KNIGHT
 
 void library_unload() {
     probe_function = nullptr;
+    tables_function = nullptr;
     platform_library_close(library);
     library = nullptr;
+}
+
+// Opens the library file and hands it the text folders; see bitbases_load_file.
+bool library_load(const char* file, const char* folders, int cache_bytes) {
+    library_unload(); // also when this load fails: afterwards no library is open
+    if (strlen(folders) >= sizeof library_folders) return false;
+    library = platform_library_open(file);
+    if (library == nullptr) return false;
+    auto load =
+        reinterpret_cast<egbb_load_function>(platform_library_symbol(library, EGBB_LOAD_EXPORT));
+    auto probe =
+        reinterpret_cast<egbb_probe_function>(platform_library_symbol(library, EGBB_PROBE_EXPORT));
+    if (load == nullptr || probe == nullptr) {
+        library_unload();
+        return false;
+    }
+    snprintf(library_folders, sizeof library_folders, "%s", folders);
+    load(library_folders, cache_bytes, EGBB_LOAD_OPTION);
+    probe_function = probe;
+    tables_function = reinterpret_cast<egbb_tables_function>(
+        platform_library_symbol(library, EGBB_TABLES_EXPORT));
+    return true;
+}
+
+// The first place, relative to the program's folder, that holds the file
+// named wanted, into buffer (BITBASE_OWN_NAME_SIZE bytes): the file's name, or
+// without keep_file the place's.
+bool own_file_find(const char* const* places, int count, const char* wanted, bool keep_file,
+                   char* buffer) {
+    char program[BITBASE_OWN_NAME_SIZE / 2]; // so that a place and a name fit after it
+    if (!platform_program_folder(program, sizeof program)) return false;
+    for (int i = 0; i < count; i++) {
+        snprintf(buffer, BITBASE_OWN_NAME_SIZE, "%s%s%s", program, places[i], wanted);
+        FILE* file = platform_open_regular_file(buffer);
+        if (file == nullptr) continue;
+        fclose(file);
+        if (!keep_file) buffer[strlen(buffer) - strlen(wanted)] = '\0';
+        return true;
+    }
+    return false;
 }
 
 // The men besides the kings as the library's (piece, square) pairs.
@@ -62,23 +110,35 @@ bool bitbases_load(const char* path, int cache_bytes) {
     const char* separator = platform_is_path_separator(folder[folder_length - 1]) ? "" : "/";
     char name[BITBASE_NAME_SIZE];
     int length = snprintf(name, sizeof name, "%s%s%s", folder, separator, EGBB_LIBRARY_FILE);
-    library_unload(); // also when this load fails: afterwards no library is open
-    if (length < 0 || length >= BITBASE_NAME_SIZE) return false;
-    library = platform_library_open(name);
-    if (library == nullptr) return false;
-    auto load =
-        reinterpret_cast<egbb_load_function>(platform_library_symbol(library, EGBB_LOAD_EXPORT));
-    auto probe =
-        reinterpret_cast<egbb_probe_function>(platform_library_symbol(library, EGBB_PROBE_EXPORT));
-    if (load == nullptr || probe == nullptr) {
+    if (length < 0 || length >= BITBASE_NAME_SIZE) {
         library_unload();
         return false;
     }
-    snprintf(library_folder, sizeof library_folder, "%s%s", folder,
-             separator); // fits: the name did
-    load(library_folder, cache_bytes, EGBB_LOAD_OPTION);
-    probe_function = probe;
+    char folder_text[BITBASE_NAME_SIZE];
+    snprintf(folder_text, sizeof folder_text, "%s%s", folder, separator); // fits: the name did
+    return library_load(name, folder_text, cache_bytes);
+}
+
+bool bitbases_load_file(const char* file, const char* folders, int cache_bytes) {
+    return library_load(file, folders, cache_bytes);
+}
+
+void bitbases_unload() { library_unload(); }
+
+bool bitbases_tables_found(bitbase_tables* found) {
+    if (tables_function == nullptr) return false;
+    tables_function(&found->wdl, &found->dtz, &found->larger);
     return true;
+}
+
+bool bitbases_own_syzygy_library(char* buffer) {
+    return own_file_find(own_syzygy_places, static_cast<int>(std::size(own_syzygy_places)),
+                         EGBB_LIBRARY_FILE, true, buffer);
+}
+
+bool bitbases_bundled_folder(char* buffer) {
+    return own_file_find(bundled_egbb_places, static_cast<int>(std::size(bundled_egbb_places)),
+                         BITBASE_BUNDLE_MARKER, false, buffer);
 }
 
 bool bitbases_probe(const board_rec& board, int* value) {

@@ -1,13 +1,15 @@
 // The endgame bitbases: the outside library egbbdll.so (interface in
-// egbb/egbbdll.h), opened at run time from the folder "Bitbases Path", and the
-// probe the search asks for values of positions with at most five men.
+// egbb/egbbdll.h), opened at run time from the folder "Bitbases Path" or, for
+// "SyzygyPath", Ostra's own Syzygy library found beside the engine's program,
+// and the probe the search asks for values of positions with at most five men.
 //
 // Loading happens on the main thread while no search runs: at start-up from the
-// built-in folder and on "setoption" of either bitbase option; the callers keep
-// the result in bitbases_loaded and print the warning when it is false. After a
-// failed load no library is open, so bitbases_probe finds nothing. Probes come
-// from every search thread at once; they only read the board and the library's
-// entry point, and the library accepts concurrent probes.
+// built-in folder (or the folder that came with the engine) and on "setoption"
+// of a bitbase option; the callers keep the result in bitbases_loaded and print
+// the warning when it is false. After a failed load no library is open, so
+// bitbases_probe finds nothing. Probes come from every search thread at once;
+// they only read the board and the library's entry point, and the library
+// accepts concurrent probes.
 #pragma once
 
 #include "board/board.h"
@@ -19,6 +21,17 @@ constexpr int BITBASE_MAX_MEN = EGBB_PAIRS + 2;
 // Room for the library's file name: the folder followed directly by the file.
 constexpr int BITBASE_NAME_SIZE = 256;
 
+// Room for the text a load hands the library (a "SyzygyPath" of any length a
+// command line can carry) and for the names of Ostra's own libraries.
+constexpr int BITBASE_FOLDERS_SIZE = 65536;
+constexpr int BITBASE_OWN_NAME_SIZE = 4096;
+
+// The file that "make install", the package and the archives put into the
+// bitbase folder they ship, and a build folder's egbb/ lacks: the start-up may
+// load that folder (bitbases_bundled_folder), so that an installed engine has
+// bitbases without a setting while the tests start without them.
+constexpr char BITBASE_BUNDLE_MARKER[] = "bundled-with-ostra";
+
 // The library was loaded by the last bitbases_load (kept by its callers).
 extern bool bitbases_loaded;
 
@@ -28,6 +41,43 @@ extern bool bitbases_loaded;
 // taken from it. False when the name does not fit BITBASE_NAME_SIZE, the library
 // does not open or lacks either export. Main thread, no search running.
 bool bitbases_load(const char* path, int cache_bytes);
+
+// Unloads any earlier library, then opens the library file (a path) and
+// initialises it with the text folders, as given (the Syzygy library takes a
+// list of folders), and the cache. False when the text does not fit
+// BITBASE_FOLDERS_SIZE, the library does not open or lacks either export.
+// Main thread, no search running.
+bool bitbases_load_file(const char* file, const char* folders, int cache_bytes);
+
+// Unloads the library, if one is open. Main thread, no search running.
+void bitbases_unload();
+
+// What the last load found in its folders, when the library tells (the Syzygy
+// library's optional export): table files of at most five men, as WDL and DTZ
+// files, and files of more men, which no probe reaches.
+struct bitbase_tables {
+    int wdl;
+    int dtz;
+    int larger;
+};
+// True with the counts when the library open tells them.
+bool bitbases_tables_found(bitbase_tables* found);
+
+// Where Ostra keeps its own libraries, relative to the folder of its program:
+// the Syzygy library in syzygy/ (the archives), ../lib/ostra/syzygy/ (make
+// install, the package) or egbb-syzygy/ (a build folder), and the Gaviota
+// bitbase folder in egbb/ (the archives) or ../lib/ostra/egbb/ (installed).
+
+// The name of Ostra's own Syzygy library into buffer (BITBASE_OWN_NAME_SIZE
+// bytes): the first of its places that holds the library's file. False when
+// none does, or the system does not tell where the program is.
+bool bitbases_own_syzygy_library(char* buffer);
+
+// The bitbase folder that came with the engine, with its "/", into buffer
+// (BITBASE_OWN_NAME_SIZE bytes): the first of its places that holds
+// BITBASE_BUNDLE_MARKER. False when none does (a build folder, an engine copied
+// away from its folder).
+bool bitbases_bundled_folder(char* buffer);
 
 // The library's value of the position for the side to move (stored form, see
 // egbb/egbbdll.h) into *value; false when no library is open, the position has

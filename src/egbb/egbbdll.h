@@ -26,6 +26,8 @@ constexpr char EGBB_LIBRARY_FILE[] = "egbbdll.so";
 #define EGBB_EXPORT extern "C" EGBB_VISIBLE
 constexpr char EGBB_LOAD_EXPORT[] = "load_egbb_5men";
 constexpr char EGBB_PROBE_EXPORT[] = "probe_egbb_5men";
+// An export of the Syzygy library only (egbb_tables_function).
+constexpr char EGBB_TABLES_EXPORT[] = "egbb_tables_found";
 
 // Piece codes of the (piece, square) pairs; kings are passed by square only.
 constexpr int EGBB_NO_PIECE = 0;
@@ -52,10 +54,15 @@ constexpr int EGBB_LOAD_OPTION = 1;
 extern "C" {
 // Points the library at the tables in directory path with a cache of cache_size
 // bytes; may be called again to start over with another directory or cache.
-// Returns 1 when some tables were found, 0 otherwise.
+// The Syzygy library also takes a list of directories, joined by ":" (";" on
+// Windows). Returns 1 when some tables were found, 0 otherwise.
 typedef int (*egbb_load_function)(char* path, int cache_size, int load_options);
 // The value of the position for player (0 White, 1 Black), or EGBB_NOT_FOUND.
 // Unused pairs are (EGBB_NO_PIECE, any square). Safe from many threads at once.
 typedef int (*egbb_probe_function)(int player, int w_king, int b_king, int piece1, int square1,
                                    int piece2, int square2, int piece3, int square3);
+// The table files that the last load found in its folders: WDL files and DTZ
+// files of at most EGBB_PAIRS + 2 men (each name counted once), and files of
+// more men, which no probe reaches.
+typedef void (*egbb_tables_function)(int* wdl, int* dtz, int* larger);
 }

@@ -14,3 +14,6 @@ void* platform_library_symbol(void* library, const char* name);
 void platform_library_close(void* library);
 // True for a character that ends a folder name in a path.
 bool platform_is_path_separator(char c);
+// The folder of the running program's file, with its separator at the end, into buffer
+// (size bytes, terminated); false when the system does not tell or it does not fit.
+bool platform_program_folder(char* buffer, int size);

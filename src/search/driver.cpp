@@ -61,10 +61,12 @@ void main_thread_iterations(search_thread& t) {
             t.board = global_board;
             search_root_line(t, depth, depth <= 1);
             refresh_thread_stats(t);
-            if (slot.pv_index == search_limits.last_multipv)
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 " nps %.0f", depth,
+            if (slot.pv_index == search_limits.last_multipv) {
+                char hits[TBHITS_TEXT_SIZE];
+                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 "%s nps %.0f", depth,
                           slot.seldepth, slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
-                          total_speed());
+                          tbhits_text(total_tb_hits(), hits), total_speed());
+            }
             if (clock_iteration_ends(t, depth)) return;
         }
     }

@@ -1,9 +1,13 @@
 #include "search/pool.h"
 
 #include "core/options.h"
+#include "egbb/egbb.h"
 #include "platform/threads.h"
 #include "search/search.h"
 #include "search/thread.h"
+
+#include <cinttypes>
+#include <cstdio>
 
 std::atomic<bool> quitting{false};
 
@@ -55,6 +59,18 @@ int64_t total_node_count() {
     int64_t sum = 0;
     for (int t = 0; t < search_thread_count(); t++) sum += search_threads[t].slot.node_count.get();
     return sum;
+}
+
+int64_t total_tb_hits() {
+    int64_t sum = 0;
+    for (int t = 0; t < search_thread_count(); t++) sum += search_threads[t].slot.tb_hits.get();
+    return sum;
+}
+
+const char* tbhits_text(int64_t hits, char* buffer) {
+    buffer[0] = '\0';
+    if (bitbases_loaded) snprintf(buffer, TBHITS_TEXT_SIZE, " tbhits %" PRId64, hits);
+    return buffer;
 }
 
 double total_speed() {

@@ -28,4 +28,12 @@ int search_thread_count();
 void stop_helpers_and_wait();
 // Sums over the threads of the search.
 int64_t total_node_count();
+int64_t total_tb_hits();
 double total_speed();
+
+// The "tbhits" field of the info lines: " tbhits T" with the probes that gave
+// a value while a bitbase library is loaded, nothing otherwise. It follows
+// "nodes N" in every info line that carries "nodes". Into buffer (at least
+// TBHITS_TEXT_SIZE bytes), which it returns.
+constexpr int TBHITS_TEXT_SIZE = 32;
+const char* tbhits_text(int64_t hits, char* buffer);

@@ -37,6 +37,7 @@ bool endgame_value(search_thread& t, int height, int* value) {
             height >= limit || board.capture_square != NO_SQUARE || is_pawn(board.last_moved_piece);
         int stored;
         if (probe && bitbases_probe(board, &stored)) {
+            t.slot.tb_hits.add(1);
             *value = score_from_table(stored, height);
             return true;
         }

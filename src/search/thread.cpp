@@ -16,6 +16,7 @@ void search_threads_reset(int threads) {
         slot.poll_countdown = slot.poll_interval = i == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL;
         slot.seldepth = 0;
         slot.node_count.set(0);
+        slot.tb_hits.set(0);
         slot.elapsed.set(0.0);
         slot.speed.set(0.0);
         slot.cpu_load.set(0.0);

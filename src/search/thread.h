@@ -59,6 +59,7 @@ struct alignas(64) thread_slot {
     int iteration_depth;
     int pv_index;
     relaxed<int64_t> node_count;
+    relaxed<int64_t> tb_hits; // bitbase probes that gave a value
     relaxed<double> elapsed;  // seconds since the thread's search began
     relaxed<double> speed;    // nodes per second
     relaxed<double> cpu_load; // 0..1

@@ -103,23 +103,27 @@ void print_lines(int kind) {
         const report_line& r = report_lines[i];
         if (r.pv[0] == '\0') continue; // not searched yet: a line without moves is no line
         if (repeats_earlier_line(i)) continue;
+        char hits[TBHITS_TEXT_SIZE];
+        tbhits_text(r.tb_hits, hits);
         if (r.mate != 0)
             send_line(
                 "info multipv %d depth %d seldepth %d score mate %d%s time %.0f nodes %" PRId64
-                " pv %s",
-                i + 1, r.depth, r.seldepth, r.mate, bound, r.time, r.nodes, r.pv);
+                "%s pv %s",
+                i + 1, r.depth, r.seldepth, r.mate, bound, r.time, r.nodes, hits, r.pv);
         else
             send_line("info multipv %d depth %d seldepth %d score cp %d%s time %.0f nodes %" PRId64
-                      " pv %s",
-                      i + 1, r.depth, r.seldepth, r.value, bound, r.time, r.nodes, r.pv);
+                      "%s pv %s",
+                      i + 1, r.depth, r.seldepth, r.value, bound, r.time, r.nodes, hits, r.pv);
     }
 }
 
 void send_statistics() {
     refresh_cpu_load(search_threads[0]);
     const thread_slot& slot = search_threads[0].slot;
-    send_line("info time %.0f nodes %" PRId64 " nps %.0f cpuload %.0f",
-              slot.elapsed.get() * MS_PER_SECOND, total_node_count(), total_speed(),
+    char hits[TBHITS_TEXT_SIZE];
+    send_line("info time %.0f nodes %" PRId64 "%s nps %.0f cpuload %.0f",
+              slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
+              tbhits_text(total_tb_hits(), hits), total_speed(),
               slot.cpu_load.get() * CPU_LOAD_SCALE);
     send_line("info hashfull %.0f", tt_fill_permille());
 }
@@ -153,6 +157,7 @@ void publish_line(search_thread& t) {
         merged.value = line.value;
         merged.time = slot.elapsed.get() * MS_PER_SECOND;
         merged.nodes = slot.node_count.get();
+        merged.tb_hits = total_tb_hits();
         show_line(t, line, merged.pv);
         merged.move = line.line[0];
         merged.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;

@@ -26,6 +26,7 @@ struct report_line {
     int value;
     double time; // milliseconds
     int64_t nodes;
+    int64_t tb_hits; // of all threads when it was merged
     char pv[REPORT_PV_SIZE];
     uint16_t move;   // the line's first move; with several lines, line 0's is played
     uint16_t ponder; // its second move, or 0

@@ -98,9 +98,47 @@ void uci_command() {
 
 void print_bitbase_warning() { write_raw("EgbbProbe not Loaded!\n"); }
 
+namespace {
+
+// Ostra's own Syzygy library over the folders of "SyzygyPath", and one line on
+// what it found there (or why there are no tables).
+void syzygy_reload(int cache_bytes) {
+    char library[BITBASE_OWN_NAME_SIZE];
+    if (!bitbases_own_syzygy_library(library)) {
+        bitbases_unload();
+        bitbases_loaded = false;
+        send_line("info string SyzygyPath: no Syzygy library beside the engine, so no tables");
+        return;
+    }
+    bitbases_loaded = bitbases_load_file(library, option_get("SyzygyPath"), cache_bytes);
+    bitbase_tables found;
+    if (!bitbases_loaded)
+        send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",
+                  library);
+    else if (bitbases_tables_found(&found) && found.larger > 0)
+        send_line("info string SyzygyPath: %d WDL and %d DTZ tables found; %d tables of more than "
+                  "five men are not used (the search probes at most five men)",
+                  found.wdl, found.dtz, found.larger);
+    else if (bitbases_tables_found(&found))
+        send_line("info string SyzygyPath: %d WDL and %d DTZ tables found", found.wdl, found.dtz);
+}
+
+} // namespace
+
 void bitbases_reload() {
-    int cache_mb = option_spin("Bitbases Cache Size");
-    bitbases_loaded = bitbases_load(option_get("Bitbases Path"), cache_mb * (1 << 20));
+    int cache_bytes = option_spin("Bitbases Cache Size") * (1 << 20);
+    if (!option_is_empty("SyzygyPath")) {
+        syzygy_reload(cache_bytes);
+        return;
+    }
+    const char* path = option_get("Bitbases Path");
+    bitbases_loaded = bitbases_load(path, cache_bytes);
+    // The built-in folder is the seed platform's: where it does not load, the
+    // bitbase folder that came with the engine stands in for it.
+    char bundled[BITBASE_OWN_NAME_SIZE];
+    if (!bitbases_loaded && strcmp(path, option_lookup("Bitbases Path")->default_text) == 0 &&
+        bitbases_bundled_folder(bundled))
+        bitbases_loaded = bitbases_load(bundled, cache_bytes);
     if (!bitbases_loaded) print_bitbase_warning();
 }
 
@@ -170,7 +208,7 @@ void setoption_command(char* line) {
     if (!option_put(name, value)) return;
 
     if (text_equals_nocase(name, "Bitbases Path") ||
-        text_equals_nocase(name, "Bitbases Cache Size"))
+        text_equals_nocase(name, "Bitbases Cache Size") || text_equals_nocase(name, "SyzygyPath"))
         bitbases_reload();
     if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= HASH_MIN_MB) {
         tt_release();

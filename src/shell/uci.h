@@ -39,8 +39,8 @@ void deferred_init();
 // that does not parse or is not legal ends the list, and the position reached so
 // far stays. Writes into line (the FEN is cut off before "moves ").
 void position_command(char* line);
-// The "setoption" command: stores the value; a new bitbase path or cache size
-// reloads the bitbases, a new "Hash" reallocates the table once initialised.
+// The "setoption" command: stores the value; a new bitbase path, cache size or
+// "SyzygyPath" reloads the bitbases, a new "Hash" reallocates the table once initialised.
 // Called only while no search runs and no best move is pending.
 void setoption_command(char* line);
 // Reopens the book and rereads the evaluation settings: after every "setoption"
@@ -49,6 +49,11 @@ void refresh_eval_settings();
 
 // "EgbbProbe not Loaded!" on standard output.
 void print_bitbase_warning();
-// Loads the bitbases from "Bitbases Path" with a cache of "Bitbases Cache Size"
-// into bitbases_loaded, with the warning when they do not load. No search running.
+// Loads the bitbases with a cache of "Bitbases Cache Size" into
+// bitbases_loaded: while "SyzygyPath" is set (not empty, not "<empty>"), Ostra's
+// own Syzygy library over its folders, with one info string line on the tables
+// found; otherwise the library of "Bitbases Path", or, when that is the built-in
+// folder and does not load, the bitbase folder that came with the engine, with
+// the warning when neither loads. At start-up and after a "setoption" of any of
+// the three options. No search running.
 void bitbases_reload();

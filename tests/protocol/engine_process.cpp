@@ -80,6 +80,15 @@ const std::string& engine_fake_egbb_dir() {
     return folder;
 }
 
+const std::string& engine_syzygy_test_dir() {
+#ifdef OSTRA_SYZYGY_TEST_DIR
+    static const std::string folder = pick("/tests/syzygy-tables/", OSTRA_SYZYGY_TEST_DIR);
+#else
+    static const std::string folder = pick("/tests/syzygy-tables/", "");
+#endif
+    return folder;
+}
+
 #ifndef _WIN32
 namespace {
 

@@ -15,10 +15,12 @@
 // The engine and the developer tool under test.
 const std::string& engine_binary();
 const std::string& tool_binary();
-// The ready bitbase folder and the folder of the bitbase test doubles that the
-// engine under test can load, each with a trailing "/".
+// The ready bitbase folder, the folder of the bitbase test doubles and the
+// folder of the Syzygy library with the test tables that the engine under test
+// can load, each with a trailing "/".
 const std::string& engine_egbb_dir();
 const std::string& engine_fake_egbb_dir();
+const std::string& engine_syzygy_test_dir();
 
 struct engine_process {
 #ifdef _WIN32

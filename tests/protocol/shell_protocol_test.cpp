@@ -43,6 +43,8 @@ const std::vector<std::string> default_option_lines = {
     "option name Ostra King Safety Margin type spin default 1700 min 500 max 3000",
     "option name Ostra Extended History Pruning type check default false",
     "option name Number of Threads type spin default 2 min 1 max 16",
+    // The added options follow the design's, in the order of the shared option list.
+    "option name SyzygyPath type string default <empty>",
 };
 
 // The answer to "uci" from "id name" to "uciok".
@@ -109,6 +111,11 @@ TEST(ShellProtocol, SetoptionParsingTable) {
          "option name BookFile type string default my book.bin"},
         // an empty value is stored
         {"setoption name BookFile value ", "BookFile", "option name BookFile type string default "},
+        // an added option whose default is "<empty>" says so again when set empty
+        {"setoption name SyzygyPath value /a/b:/c", "SyzygyPath",
+         "option name SyzygyPath type string default /a/b:/c"},
+        {"setoption name SyzygyPath value ", "SyzygyPath",
+         "option name SyzygyPath type string default <empty>"},
         // out of range and non-numbers are stored as given
         {"setoption name Hash value 99999", "Hash",
          "option name Hash type spin default 99999 min 4 max 1024"},

@@ -1,7 +1,8 @@
 // The search with the Syzygy library and the test tables: a table win shows as
 // a large centipawn score, the move played takes the shortest way to the next
 // conversion, and one engine switches between the two libraries. The tables'
-// values are read in-process through the engine's own binding.
+// values are read in-process through the engine's own binding (this build's
+// library: the engine under test may be the Windows build).
 #include "protocol_support.h"
 
 #include "board/fen.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const std::string syzygy_dir = OSTRA_SYZYGY_TEST_DIR;
+const std::string syzygy_dir = OSTRA_SYZYGY_TEST_DIR; // this build's, for the binding
 constexpr int TABLE_WIN = 25000; // the library's win z plies before its conversion: TABLE_WIN - z
 
 struct SyzygySearch : ::testing::Test {
@@ -27,12 +28,7 @@ struct SyzygySearch : ::testing::Test {
         options_reset();
         static_tables_build();
     }
-    void SetUp() override {
-        const std::string& engine = engine_binary();
-        if (engine.size() > 4 && engine.compare(engine.size() - 4, 4, ".exe") == 0)
-            GTEST_SKIP() << "the Windows build has no Syzygy library";
-        ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), 16 << 20));
-    }
+    void SetUp() override { ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), 16 << 20)); }
 };
 
 // The score words ("cp" or "mate", value) of the last main line before bestmove.
@@ -67,7 +63,7 @@ TEST_F(SyzygySearch, TheMovePlayedKeepsTheWinOnItsShortestWay) {
         "3k4/3r4/8/3QK3/8/8/8/8 w - - 0 1", // Philidor's position
     };
     engine_session session;
-    ASSERT_TRUE(session.use(syzygy_dir));
+    ASSERT_TRUE(session.use(engine_syzygy_test_dir()));
     static board_rec board;
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
@@ -101,8 +97,10 @@ TEST_F(SyzygySearch, TheMovePlayedKeepsTheWinOnItsShortestWay) {
 TEST_F(SyzygySearch, AnEngineSwitchesBetweenTheLibraries) {
     const std::string fen = "8/8/8/3k4/8/8/7Q/4K3 w - - 0 1";
     const std::string& gaviota_dir = engine_egbb_dir();
+    const std::string& engine_syzygy_dir = engine_syzygy_test_dir();
     engine_session session;
-    for (const std::string& folder : {gaviota_dir, syzygy_dir, gaviota_dir, syzygy_dir}) {
+    for (const std::string& folder :
+         {gaviota_dir, engine_syzygy_dir, gaviota_dir, engine_syzygy_dir}) {
         SCOPED_TRACE(folder);
         ASSERT_TRUE(session.use(folder));
         std::vector<std::string> score = last_score(session.search(fen, "go depth 5"));

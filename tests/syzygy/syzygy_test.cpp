@@ -2,25 +2,23 @@
 // tests/data/syzygy: known positions (their outcomes checked against Debian's
 // stockfish with those tables), every three-men position against the Gaviota
 // library's distances to mate, distances that follow the best move whatever
-// order the positions are asked in, loads that fail, and probes from many
-// threads at once.
+// order the positions are asked in, lists of folders and what a load counts in
+// them, loads that fail, and probes from many threads at once.
 //
-// Both libraries are opened at run time, each with its probing library in its
-// own scope. This binary must not link Gaviota's library itself: Gaviota and
-// Fathom both export a tb_init, and the one in the program would win.
+// Both libraries are opened at run time, each with its probing library inside.
 #include "board_support.h"
 #include "egbb/egbb.h"
 #include "egbb/egbbdll.h"
-#include "platform/library.h"
 #include "search/thread.h"
+#include "syzygy_support.h"
+#include "table_folder.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -33,53 +31,7 @@ namespace fs = std::filesystem;
 const std::string syzygy_dir = OSTRA_SYZYGY_TEST_DIR;      // the library and the test tables
 const std::string syzygy_library = OSTRA_EGBB_SYZYGY_FILE; // built egbbdll.so
 const std::string gaviota_dir = OSTRA_EGBB_DIR;            // the ready Gaviota folder, with "/"
-const std::string table_dir = OSTRA_SYZYGY_TABLES;         // tests/data/syzygy/
-
-constexpr int CACHE_BYTES = 16 << 20;
-constexpr int MATE = EGBB_MATE;
-constexpr int TABLE_WIN = 25000;         // a win z plies before its conversion is TABLE_WIN - z
-constexpr int WIN_MAX = TABLE_WIN - 1;   // one ply before
-constexpr int WIN_MIN = TABLE_WIN - 101; // a win whose distance is unknown
-constexpr int DTZ_MAX = 100;
-
-using probe_args = std::array<int, 9>;
-
-// One of the two libraries, called directly.
-struct library_handle {
-    void* handle = nullptr;
-    egbb_load_function load = nullptr;
-    egbb_probe_function probe_function = nullptr;
-
-    explicit library_handle(const std::string& file) {
-        handle = platform_library_open(file.c_str());
-        EXPECT_NE(handle, nullptr) << file;
-        if (handle == nullptr) return;
-        load =
-            reinterpret_cast<egbb_load_function>(platform_library_symbol(handle, EGBB_LOAD_EXPORT));
-        probe_function = reinterpret_cast<egbb_probe_function>(
-            platform_library_symbol(handle, EGBB_PROBE_EXPORT));
-    }
-    ~library_handle() { platform_library_close(handle); }
-    int load_from(const std::string& path, int cache = CACHE_BYTES) const {
-        std::string text = path;
-        return load(text.data(), cache, EGBB_LOAD_OPTION);
-    }
-    int probe(const probe_args& a) const {
-        return probe_function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
-    }
-};
-
-enum outcome { WIN, DRAW, LOSS, MATED, NONE };
-
-outcome outcome_of(int value) {
-    if (value == EGBB_NOT_FOUND) return NONE;
-    if (value == -MATE) return MATED;
-    if (value == 0) return DRAW;
-    if (value >= WIN_MIN && value <= WIN_MAX) return WIN;
-    if (value >= -WIN_MAX && value <= -WIN_MIN) return LOSS;
-    ADD_FAILURE() << "value outside the scale: " << value;
-    return NONE;
-}
+const std::string table_dir = syzygy_test_tables();
 
 struct Syzygy : BoardTest {
     void TearDown() override { bitbases_load("/nonexistent-ostra-bitbases/", CACHE_BYTES); }
@@ -132,17 +84,44 @@ TEST_F(Syzygy, KnownPositions) {
 
 // Without a DTZ file a win has no distance: it counts as the longest.
 TEST_F(Syzygy, WithoutTheDistanceFilesWinsComeFromWinDrawLossAlone) {
-    fs::path folder = temp_path("rtbw");
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const char* table : {"KQvKR.rtbw", "KQvK.rtbw", "KRvK.rtbw"})
-        fs::create_symlink(table_dir + table, folder / table);
+    table_folder folder("rtbw", {"KQvKR.rtbw", "KQvK.rtbw", "KRvK.rtbw"});
     library_handle library(syzygy_library);
-    ASSERT_EQ(library.load_from(folder.string() + "/"), 1);
+    ASSERT_EQ(library.load_from(folder.text()), 1);
     // KQKR won (White Ke3, Qd3; Black Ke6, Rg1), and the same with Black to move: a draw.
     EXPECT_EQ(library.probe({0, 20, 44, 2, 19, 9, 6, 0, 0}), WIN_MIN);
     EXPECT_EQ(library.probe({1, 20, 44, 2, 19, 9, 6, 0, 0}), 0);
-    fs::remove_all(folder);
+}
+
+// The tables of a list of folders answer together, each counted once; entries
+// that are empty (also at either end), missing or no folder are passed over, and
+// files of more than five men are counted but not used.
+TEST_F(Syzygy, AListOfFoldersAnswersAsOne) {
+    const char sep = FOLDER_LIST_SEPARATOR;
+    table_folder queens("queens", {"KQvK.rtbw", "KQvK.rtbz", "KQvKR.rtbw"});
+    table_folder rooks("rooks", {"KRvK.rtbw", "KRvK.rtbz", "KQvK.rtbw"});
+    rooks.add_unused("KQRBvKN.rtbw");
+    rooks.add_unused("KRRPPvKR.rtbz");
+    const std::string list = std::string(1, sep) + queens.text() + sep + sep +
+                             "/nonexistent-ostra/" + sep + table_dir + "KBNvK.rtbw" + sep +
+                             rooks.path.string() + sep;
+    const probe_args kqk_mate_in_one = {0, 40, 56, 2, 1, 0, 0, 0, 0};
+    const probe_args krk = {0, 40, 56, 3, 1, 0, 0, 0, 0};
+    const probe_args kqkr_won = {0, 20, 44, 2, 19, 9, 6, 0, 0};
+    const probe_args kbnk = {0, 20, 44, 4, 19, 5, 6, 0, 0};
+    library_handle library(syzygy_library);
+    ASSERT_EQ(library.load_from(list), 1) << list;
+    EXPECT_EQ(library.probe(kqk_mate_in_one), WIN_MAX);
+    EXPECT_EQ(outcome_of(library.probe(krk)), WIN);
+    EXPECT_LT(library.probe(krk), WIN_MIN + DTZ_MAX) << "a DTZ file in the last folder";
+    EXPECT_EQ(library.probe(kqkr_won), WIN_MIN) << "no DTZ file in either folder";
+    EXPECT_EQ(library.probe(kbnk), EGBB_NOT_FOUND) << "a table file in the list is no folder";
+    EXPECT_EQ(library.tables(), (std::array<int, 3>{3, 2, 2}));
+    // Only files of more men: no table, but the count.
+    table_folder larger("larger");
+    larger.add_unused("KQRBvKN.rtbw");
+    EXPECT_EQ(library.load_from(larger.text()), 0);
+    EXPECT_EQ(library.tables(), (std::array<int, 3>{0, 0, 1}));
+    EXPECT_EQ(library.probe(kqk_mate_in_one), EGBB_NOT_FOUND);
 }
 
 TEST_F(Syzygy, FailedLoadsAnswerNothing) {
@@ -154,7 +133,8 @@ TEST_F(Syzygy, FailedLoadsAnswerNothing) {
         {"no such folder", "/nonexistent-ostra-bitbases/"},
         {"a folder of Gaviota tables", gaviota_dir},
         {"empty path", ""},
-        {"a path that the probing library would split", syzygy_dir + ":/tmp/"},
+        {"a list of folders without tables",
+         gaviota_dir + FOLDER_LIST_SEPARATOR + "/nonexistent-ostra-bitbases/"},
     };
     const probe_args kqk_mate_in_one = {0, 40, 56, 2, 1, 0, 0, 0, 0};
     library_handle library(syzygy_library);
@@ -164,31 +144,17 @@ TEST_F(Syzygy, FailedLoadsAnswerNothing) {
         EXPECT_EQ(library.probe(kqk_mate_in_one), WIN_MAX);
         EXPECT_EQ(library.load_from(r.path), 0);
         EXPECT_EQ(library.probe(kqk_mate_in_one), EGBB_NOT_FOUND);
+        EXPECT_EQ(library.tables(), (std::array<int, 3>{0, 0, 0}));
     }
 }
 
 namespace {
 
-// A folder of links to the test tables whose names end in one of the suffixes;
-// removed with the object.
-struct table_folder {
-    fs::path path;
-    explicit table_folder(const std::vector<std::string>& suffixes) {
-        path = temp_path("syzygy");
-        fs::remove_all(path);
-        fs::create_directories(path);
-        for (const fs::directory_entry& entry : fs::directory_iterator(table_dir))
-            for (const std::string& suffix : suffixes)
-                if (entry.path().extension() == suffix)
-                    fs::create_symlink(entry.path(), path / entry.path().filename());
-    }
-    ~table_folder() { fs::remove_all(path); }
-    std::string text() const { return path.string() + "/"; }
-};
-
 // Calls check(args) for every placement of the two kings and one man of every
-// three-men material, either colour, either side to move, legal or not.
-template <class F> void every_three_men_position(F check) {
+// three-men material, either colour, either side to move, legal or not; with a
+// stride, for every stride-th of them only.
+template <class F> void every_three_men_position(F check, int stride = 1) {
+    int n = 0;
     for (int white_code :
          {EGBB_WHITE_QUEEN, EGBB_WHITE_ROOK, EGBB_WHITE_BISHOP, EGBB_WHITE_KNIGHT, EGBB_WHITE_PAWN})
         for (int code : {white_code, white_code + EGBB_BLACK_OFFSET})
@@ -196,14 +162,9 @@ template <class F> void every_three_men_position(F check) {
                 for (int w_king = 0; w_king < 64; w_king++)
                     for (int b_king = 0; b_king < 64; b_king++)
                         for (int square = 0; square < 64; square++)
-                            if (w_king != b_king && square != w_king && square != b_king)
+                            if (w_king != b_king && square != w_king && square != b_king &&
+                                n++ % stride == 0)
                                 check(probe_args{player, w_king, b_king, code, square, 0, 0, 0, 0});
-}
-
-std::string args_text(const probe_args& a) {
-    std::string text;
-    for (int x : a) text += std::to_string(x) + " ";
-    return text;
 }
 
 } // namespace
@@ -215,8 +176,8 @@ std::string args_text(const probe_args& a) {
 TEST_F(Syzygy, OnlyAMateIsFollowedThroughTheTables) {
     static board_rec board;
     const char* const krk = "8/8/8/4k3/8/8/8/KR6 w - - 0 1";
-    table_folder wdl_only({".rtbw"});
-    fs::create_symlink(syzygy_library, wdl_only.path / EGBB_LIBRARY_FILE);
+    table_folder wdl_only = table_folder::with_suffixes("wdl-library", {".rtbw"});
+    fs::copy_file(syzygy_library, wdl_only.path / EGBB_LIBRARY_FILE);
     struct row {
         const char* what;
         std::string folder;
@@ -242,35 +203,45 @@ TEST_F(Syzygy, OnlyAMateIsFollowedThroughTheTables) {
 // Syzygy's win/draw/loss files against the Gaviota library over every three-men
 // position: the same positions have answers (the others are illegal), a mate
 // for the side to move is a win (or a draw by the 50-move rule, were it more
-// than 100 plies away), being mated a loss, a draw a draw.
+// than 100 plies away), being mated a loss, a draw a draw. Under Wine the
+// comparison takes twenty times as long (100 s), so the Windows build compares
+// one position in 16.
 TEST_F(Syzygy, EveryThreeMenPositionAgreesWithGaviota) {
-    table_folder wdl_only({".rtbw"});
+    table_folder wdl_only = table_folder::with_suffixes("wdl", {".rtbw"});
     library_handle gaviota(gaviota_dir + EGBB_LIBRARY_FILE);
     library_handle syzygy(syzygy_library);
     ASSERT_EQ(gaviota.load_from(gaviota_dir), 1);
     ASSERT_EQ(syzygy.load_from(wdl_only.text()), 1);
     int compared = 0, mismatches = 0;
     int kinds[NONE + 1] = {};
-    every_three_men_position([&](const probe_args& a) {
-        int g = gaviota.probe(a), s = syzygy.probe(a);
-        compared++;
-        kinds[g == EGBB_NOT_FOUND ? NONE
-              : g == -MATE        ? MATED
-              : g > 0             ? WIN
-              : g < 0             ? LOSS
-                                  : DRAW]++;
-        bool agree;
-        if (g == EGBB_NOT_FOUND || g == 0)
-            agree = s == g;
-        else if (g > 0)
-            agree = s == WIN_MIN || (s == 0 && MATE - g > DTZ_MAX);
-        else
-            agree = s == -WIN_MIN || (s == 0 && MATE + g > DTZ_MAX);
-        if (!agree && ++mismatches <= 10)
-            ADD_FAILURE() << args_text(a) << ": Gaviota " << g << ", Syzygy " << s;
-    });
+#ifdef _WIN32
+    constexpr int STRIDE = 16;
+#else
+    constexpr int STRIDE = 1;
+#endif
+    every_three_men_position(
+        [&](const probe_args& a) {
+            int g = gaviota.probe(a), s = syzygy.probe(a);
+            compared++;
+            kinds[g == EGBB_NOT_FOUND ? NONE
+                  : g == -MATE        ? MATED
+                  : g > 0             ? WIN
+                  : g < 0             ? LOSS
+                                      : DRAW]++;
+            bool agree;
+            if (g == EGBB_NOT_FOUND || g == 0)
+                agree = s == g;
+            else if (g > 0)
+                agree = s == WIN_MIN || (s == 0 && MATE - g > DTZ_MAX);
+            else
+                agree = s == -WIN_MIN || (s == 0 && MATE + g > DTZ_MAX);
+            if (!agree && ++mismatches <= 10)
+                ADD_FAILURE() << args_text(a) << ": Gaviota " << g << ", Syzygy " << s;
+        },
+        STRIDE);
     EXPECT_EQ(mismatches, 0) << "of " << compared;
-    for (int kind = WIN; kind <= NONE; kind++) EXPECT_GT(kinds[kind], 1000) << "kind " << kind;
+    for (int kind = WIN; kind <= NONE; kind++)
+        EXPECT_GT(kinds[kind], STRIDE == 1 ? 1000 : 20) << "kind " << kind;
 }
 
 // Without pawns, a three-men win is not converted before the mate: the plies
@@ -299,60 +270,13 @@ TEST_F(Syzygy, ThreeMenDistancesAreTheMateDistances) {
 
 namespace {
 
-// The library's code of a man's letter in a FEN.
-int code_of(char man) {
-    const std::string letters = "QRBNP";
-    size_t type = letters.find(static_cast<char>(std::toupper(man)));
-    return EGBB_WHITE_QUEEN + static_cast<int>(type) + (std::islower(man) ? EGBB_BLACK_OFFSET : 0);
-}
-
-// Random positions of the materials (the men besides the kings, in FEN
-// letters), with either side to move, that the tables answer: legal ones.
+// Random legal positions of the materials, with either side to move.
 std::vector<std::string> random_fens(const std::vector<std::string>& materials, int per_material,
                                      unsigned seed) {
     library_handle library(syzygy_library); // the binding's, loaded by the caller
-    std::mt19937 random(seed);
     std::vector<std::string> fens;
-    for (const std::string& men : materials) {
-        int found = 0;
-        while (found < per_material) {
-            char cells[64] = {};
-            probe_args args = {static_cast<int>(random() % 2), 0, 0, 0, 0, 0, 0, 0, 0};
-            int pairs = 0;
-            for (char man : "Kk" + men) {
-                int square;
-                do square = static_cast<int>(random() % 64);
-                while (cells[square] != '\0');
-                cells[square] = man;
-                if (man == 'K' || man == 'k') {
-                    args[man == 'K' ? 1 : 2] = square;
-                } else {
-                    args[3 + 2 * pairs] = code_of(man);
-                    args[4 + 2 * pairs++] = square;
-                }
-            }
-            if (library.probe(args) == EGBB_NOT_FOUND) continue;
-            std::string fen;
-            for (int rank = 7; rank >= 0; rank--) {
-                int empty = 0;
-                for (int file = 0; file < 8; file++) {
-                    char man = cells[rank * 8 + file];
-                    if (man == '\0') {
-                        empty++;
-                        continue;
-                    }
-                    if (empty > 0) fen += std::to_string(empty);
-                    empty = 0;
-                    fen += man;
-                }
-                if (empty > 0) fen += std::to_string(empty);
-                if (rank > 0) fen += '/';
-            }
-            fen += args[0] == 0 ? " w - - 0 1" : " b - - 0 1";
-            fens.push_back(fen);
-            found++;
-        }
-    }
+    for (const random_position& p : random_positions(library, materials, per_material, seed))
+        fens.push_back(p.fen);
     return fens;
 }
 

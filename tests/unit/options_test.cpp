@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -16,13 +17,33 @@ struct OptionsTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(OptionsTest, TableHasThirtyFiveRowsThirtyThreeDeclared) {
+// The design's 35 rows (33 declared) first, then the added ones, all declared.
+TEST_F(OptionsTest, TableHasTheThirtyFiveRowsOfTheDesignFirst) {
+    constexpr int DESIGN_ROWS = 35;
     int declared = 0;
-    for (const option_rec& row : option_table) declared += row.declared;
-    EXPECT_EQ(OPTION_COUNT, 35);
+    for (int i = 0; i < DESIGN_ROWS; i++) declared += option_table[i].declared;
     EXPECT_EQ(declared, 33);
+    EXPECT_STREQ(option_table[DESIGN_ROWS - 1].name, "Number of Threads");
     EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
     EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
+    const char* added[] = {"SyzygyPath"};
+    ASSERT_EQ(OPTION_COUNT, DESIGN_ROWS + static_cast<int>(std::size(added)));
+    for (size_t i = 0; i < std::size(added); i++) {
+        EXPECT_STREQ(option_table[DESIGN_ROWS + i].name, added[i]);
+        EXPECT_TRUE(option_table[DESIGN_ROWS + i].declared);
+    }
+}
+
+// "<empty>", the default of SyzygyPath, and an empty text both read as empty.
+TEST_F(OptionsTest, EmptyTextOrTheEmptyWordIsEmpty) {
+    EXPECT_STREQ(option_get("SyzygyPath"), "<empty>");
+    EXPECT_TRUE(option_is_empty("SyzygyPath"));
+    option_put("SyzygyPath", "");
+    EXPECT_TRUE(option_is_empty("SyzygyPath"));
+    option_put("SyzygyPath", "/tables");
+    EXPECT_FALSE(option_is_empty("SyzygyPath"));
+    option_put("SyzygyPath", "<EMPTY>");
+    EXPECT_FALSE(option_is_empty("SyzygyPath")) << "a folder's name, as given";
 }
 
 TEST_F(OptionsTest, LookupIgnoresAsciiCaseButNeedsTheWholeName) {

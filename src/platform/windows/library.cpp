@@ -39,3 +39,12 @@ void platform_library_close(void* library) {
 }
 
 bool platform_is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+bool platform_program_folder(char* buffer, int size) {
+    if (size < 2) return false;
+    DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
+    if (length == 0 || length >= static_cast<DWORD>(size)) return false; // cut short
+    while (length > 0 && !platform_is_path_separator(buffer[length - 1])) length--;
+    buffer[length] = '\0';
+    return length > 0;
+}
