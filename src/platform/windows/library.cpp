@@ -5,6 +5,13 @@
 #include <string>
 #include <windows.h>
 
+namespace {
+
+// Room for the program's name: Windows' own limit for a path in wide characters.
+constexpr DWORD MAX_PATH_WIDE = 32768;
+
+} // namespace
+
 void* platform_library_open(const char* file) {
     // The name is UTF-8 or ANSI text (platform/file_names.h). The loader wants
     // backslashes in a path; users write "c:/egbb/".
@@ -40,11 +47,18 @@ void platform_library_close(void* library) {
 
 bool platform_is_path_separator(char c) { return c == '/' || c == '\\'; }
 
+// In UTF-8, which every file name of the platform layer reads as such
+// (platform/file_names.h): the ANSI code page may lack letters of the folder.
 bool platform_program_folder(char* buffer, int size) {
     if (size < 2) return false;
-    DWORD length = GetModuleFileNameA(nullptr, buffer, static_cast<DWORD>(size));
-    if (length == 0 || length >= static_cast<DWORD>(size)) return false; // cut short
-    while (length > 0 && !platform_is_path_separator(buffer[length - 1])) length--;
-    buffer[length] = '\0';
-    return length > 0;
+    std::wstring wide(MAX_PATH_WIDE, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, wide.data(), MAX_PATH_WIDE);
+    if (length == 0 || length >= MAX_PATH_WIDE) return false; // cut short
+    while (length > 0 && wide[length - 1] != L'\\' && wide[length - 1] != L'/') length--;
+    if (length == 0) return false;
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(length), buffer,
+                                    size - 1, nullptr, nullptr);
+    if (bytes <= 0) return false; // does not fit
+    buffer[bytes] = '\0';
+    return true;
 }
