@@ -1,8 +1,8 @@
 // ostra-tool: the developer's tool.
 //
-//   ostra-tool perft FEN DEPTH [--divide]
-//   ostra-tool perft --suite FILE [--max-nodes N]
-//   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]"
+//   ostra-tool perft FEN DEPTH [--divide] [--chess960]
+//   ostra-tool perft --suite FILE [--max-nodes N] [--chess960]
+//   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]" [--chess960]
 //   ostra-tool eval FEN
 //   ostra-tool bench [DEPTH [THREADS]]   (DEPTH 0: the default depth)
 //
@@ -32,10 +32,11 @@ namespace {
 constexpr long long DEFAULT_MAX_NODES = 20000000;
 
 int usage() {
-    fprintf(stderr, "usage: ostra-tool perft FEN DEPTH [--divide]\n"
+    fprintf(stderr, "usage: ostra-tool perft FEN DEPTH [--divide] [--chess960]\n"
                     "       ostra-tool bench [DEPTH [THREADS]]\n"
-                    "       ostra-tool perft --suite FILE [--max-nodes N]\n"
-                    "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\"\n"
+                    "       ostra-tool perft --suite FILE [--max-nodes N] [--chess960]\n"
+                    "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\" "
+                    "[--chess960]\n"
                     "       ostra-tool eval FEN\n");
     return 2;
 }
@@ -48,9 +49,9 @@ void print_speed(uint64_t nodes, uint64_t ms) {
     fprintf(stderr, "time_ms %" PRIu64 " nps %" PRIu64 "\n", ms, nodes_per_second(nodes, ms));
 }
 
-int perft_one(const char* fen, int depth, bool divide) {
+int perft_one(const char* fen, int depth, bool divide, bool chess960) {
     board_rec& board = global_board;
-    board_from_fen(board, fen);
+    board_from_fen(board, fen, chess960);
     uint64_t start = platform_now_ms();
     uint64_t nodes = 0;
     if (divide && depth >= 1) {
@@ -76,11 +77,11 @@ int perft_one(const char* fen, int depth, bool divide) {
 
 // One suite line "FEN;D1 n;D2 n;...": every depth whose count is at most
 // max_nodes. False on any mismatch.
-bool suite_line(const std::string& line, int number, long long max_nodes, uint64_t& nodes,
-                uint64_t& ms) {
+bool suite_line(const std::string& line, int number, long long max_nodes, bool chess960,
+                uint64_t& nodes, uint64_t& ms) {
     size_t cut = line.find(';');
     std::string fen = line.substr(0, cut);
-    board_from_fen(global_board, fen.c_str());
+    board_from_fen(global_board, fen.c_str(), chess960);
     bool ok = true;
     while (cut != std::string::npos) {
         size_t next = line.find(';', cut + 1);
@@ -103,7 +104,7 @@ bool suite_line(const std::string& line, int number, long long max_nodes, uint64
     return ok;
 }
 
-int perft_suite(const char* path, long long max_nodes) {
+int perft_suite(const char* path, long long max_nodes, bool chess960) {
     FILE* file = fopen(path, "r");
     if (file == nullptr) {
         fprintf(stderr, "ostra-tool: cannot open %s\n", path);
@@ -117,7 +118,7 @@ int perft_suite(const char* path, long long max_nodes) {
         std::string line(buffer);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        ok = suite_line(line, ++number, max_nodes, nodes, ms) && ok;
+        ok = suite_line(line, ++number, max_nodes, chess960, nodes, ms) && ok;
     }
     fclose(file);
     printf("nps %" PRIu64 "\n", nodes_per_second(nodes, ms));
@@ -126,25 +127,36 @@ int perft_suite(const char* path, long long max_nodes) {
     return ok ? 0 : 1;
 }
 
+// perft FEN DEPTH or perft --suite FILE, then the flags in any order.
 int perft_command(int argc, char** argv) {
-    if (argc >= 3 && strcmp(argv[2], "--suite") == 0) {
-        if (argc != 4 && !(argc == 6 && strcmp(argv[4], "--max-nodes") == 0)) return usage();
-        long long max_nodes = argc == 6 ? text_to_int64(argv[5]) : DEFAULT_MAX_NODES;
-        return perft_suite(argv[3], max_nodes);
+    if (argc < 4) return usage();
+    bool suite = strcmp(argv[2], "--suite") == 0, divide = false, chess960 = false;
+    long long max_nodes = DEFAULT_MAX_NODES;
+    for (int i = 4; i < argc; i++) {
+        if (strcmp(argv[i], "--chess960") == 0)
+            chess960 = true;
+        else if (!suite && strcmp(argv[i], "--divide") == 0)
+            divide = true;
+        else if (suite && strcmp(argv[i], "--max-nodes") == 0 && i + 1 < argc)
+            max_nodes = text_to_int64(argv[++i]);
+        else
+            return usage();
     }
-    bool divide = argc == 5 && strcmp(argv[4], "--divide") == 0;
-    if (argc != 4 && !divide) return usage();
-    return perft_one(argv[2], text_to_int(argv[3]), divide);
+    if (suite) return perft_suite(argv[3], max_nodes, chess960);
+    return perft_one(argv[2], text_to_int(argv[3]), divide, chess960);
 }
 
+// key TEXT [--chess960]: with the flag, as "position" reads it with UCI_Chess960 on.
 int key_command(int argc, char** argv) {
-    if (argc != 3) return usage();
+    bool chess960 = argc == 4 && strcmp(argv[3], "--chess960") == 0;
+    if (argc != 3 && !chess960) return usage();
+    if (chess960) option_put("UCI_Chess960", "true");
     const char* text = argv[2];
     if (strncmp(text, "startpos", strlen("startpos")) == 0 || strncmp(text, "fen ", 4) == 0) {
         std::string line = std::string("position ") + text;
         position_command(line.data());
     } else {
-        board_from_fen(global_board, text);
+        board_from_fen(global_board, text, chess960);
     }
     printf("key %016" PRIx64 "\n", global_board.key);
     printf("pawn_key %016" PRIx64 "\n", global_board.pawn_key);

@@ -201,6 +201,15 @@ bool square_attacked_by(const board_rec& board, int square, int colour) {
     return piece_attackers(board, index, colour, board_occupied(board)) != 0;
 }
 
+bool square_attacked_over(const board_rec& board, int square, int colour, bits_t occupied) {
+    int behind = square - pawn_push[colour];
+    int pawn = pawn_code[colour];
+    if (board.square[behind + 1] == pawn || board.square[behind - 1] == pawn) return true;
+    int index = to_index(square);
+    if (king_bits[index] & board.kind_bits[KIND_KING + colour]) return true;
+    return piece_attackers(board, index, colour, occupied) != 0;
+}
+
 void find_checkers(const board_rec& board, attack_rec& checkers) {
     int me = board.turn, opp = me ^ 1;
     int king = king_square(board, me);

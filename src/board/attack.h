@@ -72,6 +72,10 @@ constexpr int EXCHANGE_LIST_SIZE = 16;
 
 // Whether a man of colour attacks the playing square on the current board.
 bool square_attacked_by(const board_rec& board, int square, int colour);
+// The same with the pieces' lines judged over the men of occupied (the board's
+// pawns and kings still attack from their cells): for a square seen with men of
+// the other colour taken off.
+bool square_attacked_over(const board_rec& board, int square, int colour, bits_t occupied);
 // The men checking the side to move: pawn cells first, then the opposing pieces in
 // list order (the opposing king is never a checker).
 void find_checkers(const board_rec& board, attack_rec& checkers);

@@ -160,6 +160,18 @@ bool castle_men_home(const board_rec& board, const castle_right_rec& right) {
            board.square[right.rook_square] == right.rook;
 }
 
+bool castle_right_possible(const board_rec& board, int b) {
+    int colour = b / 2, flag = 1 << b;
+    int king = board.piece_list[colour][0], rook = board.castle_rook[b];
+    int row = relative_row(ROW_FIRST, colour);
+    bool short_side = b % 2 == CASTLE_SHORT;
+    return is_playing_square(king) && board.square[king] == (colour == WHITE ? W_KING : B_KING) &&
+           square_row(king) == row && is_playing_square(rook) && square_row(rook) == row &&
+           board.square[rook] == (colour == WHITE ? W_ROOK : B_ROOK) &&
+           (short_side ? rook > king : rook < king) && !(board.castle_keep[king] & flag) &&
+           !(board.castle_keep[rook] & flag);
+}
+
 bool en_passant_possible(const board_rec& board, int sq) {
     int passed = sq ^ STEP_UP, me = board.turn; // the pawn that has just made its double step
     return is_playing_square(sq) && board.square[sq] == EMPTY &&

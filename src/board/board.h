@@ -108,6 +108,11 @@ constexpr int CASTLE_BLACK_SHORT = 4;
 constexpr int CASTLE_BLACK_LONG = 8;
 constexpr int CASTLE_ALL =
     CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
+// Rights by bit number: the bit of colour c's right on the king's h-side (short)
+// is 2c, on its a-side (long) 2c + 1.
+constexpr int CASTLE_RIGHTS = 4;
+constexpr int CASTLE_SHORT = 0, CASTLE_LONG = 1;
+constexpr int castle_bit(int colour, int side) { return 2 * colour + side; }
 
 // Sizes of the record's arrays.
 constexpr int PIECE_LIST_SIZE = 32;
@@ -148,6 +153,15 @@ struct board_rec {
     uint64_t pawn_key;
     uint64_t material_key;
     uint64_t key_history[KEY_HISTORY_SIZE]; // earlier keys, oldest first
+    // Fixed from set-up on (behind the fields every move touches): the rights a
+    // move keeps when it starts or ends on a cell (the start-up table castle_keep
+    // in standard chess; in Chess960 made from the men the rights name), the
+    // square of each right's rook by bit number (the corners in standard chess;
+    // NO_SQUARE for a Chess960 right the position never had), and whether the
+    // position is played as Chess960.
+    int castle_keep[BOARD_CELLS];
+    uint8_t castle_rook[CASTLE_RIGHTS];
+    int chess960;
 };
 
 // ---- static tables ----
@@ -229,10 +243,21 @@ struct castle_right_rec {
     char letter;
     int king_square, king, rook_square, rook;
 };
-constexpr int CASTLE_RIGHTS = 4;
-extern const castle_right_rec castle_rights[CASTLE_RIGHTS]; // in the order of a FEN: KQkq
+extern const castle_right_rec castle_rights[CASTLE_RIGHTS]; // KQkq: a FEN's order, by bit number
 // The king and the rook of the right stand on their first squares.
 bool castle_men_home(const board_rec& board, const castle_right_rec& right);
+// Chess960: where castling to a side puts colour's king and rook (the g- and
+// f-file on the h-side, the c- and d-file on the a-side of its first rank).
+inline int castle_king_target(int colour, int side) {
+    return make_square(relative_row(ROW_FIRST, colour), side == CASTLE_SHORT ? FILE_G : FILE_C);
+}
+inline int castle_rook_target(int colour, int side) {
+    return make_square(relative_row(ROW_FIRST, colour), side == CASTLE_SHORT ? FILE_F : FILE_D);
+}
+// The right of bit number b can stand in the position: its king and its rook
+// (castle_rook) are on their first rank, the rook on the right's side of the
+// king, and the masks end the right when either moves.
+bool castle_right_possible(const board_rec& board, int b);
 // sq is a square the side to move may capture onto en passant: an empty square
 // of its sixth rank behind an opposing pawn, which a pawn of the side to move
 // stands beside.

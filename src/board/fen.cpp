@@ -63,6 +63,70 @@ int read_castling(board_rec& board, const char* fen, int pos) {
     return pos;
 }
 
+// The square of colour's king on its first rank, NO_SQUARE when it stands elsewhere.
+int first_rank_king(const board_rec& board, int colour) {
+    int king = NO_SQUARE;
+    for (int file = FILE_A; file <= FILE_H; file++) {
+        int sq = make_square(relative_row(ROW_FIRST, colour), file);
+        if (board.square[sq] == (colour == WHITE ? W_KING : B_KING)) king = sq;
+    }
+    return king;
+}
+
+// Chess960 castling field: "-", or letters in any order: "K"/"Q" ("k"/"q") for
+// the outermost rook on that side of the king, "A"-"H" ("a"-"h") for the rook on
+// that file, both on the king's first rank. A letter whose king or rook is not
+// there sets nothing; a second right for one colour and side is bad FEN.
+int read_castling_960(board_rec& board, const char* fen, int pos) {
+    if (fen[pos] == '-') return pos + 1;
+    do {
+        char c = fen[pos];
+        int colour = c >= 'a' ? BLACK : WHITE;
+        char upper = colour == BLACK ? static_cast<char>(c - 'a' + 'A') : c;
+        if (upper != 'K' && upper != 'Q' && (upper < 'A' || upper > 'H')) bad_fen(pos);
+        int row = relative_row(ROW_FIRST, colour);
+        int rook_code = colour == WHITE ? W_ROOK : B_ROOK;
+        int king = first_rank_king(board, colour), rook = NO_SQUARE;
+        if (king != NO_SQUARE && upper == 'K') {
+            for (int sq = make_square(row, FILE_H); sq > king && rook == NO_SQUARE; sq--)
+                if (board.square[sq] == rook_code) rook = sq;
+        } else if (king != NO_SQUARE && upper == 'Q') {
+            for (int sq = make_square(row, FILE_A); sq < king && rook == NO_SQUARE; sq++)
+                if (board.square[sq] == rook_code) rook = sq;
+        } else if (king != NO_SQUARE) {
+            int sq = make_square(row, file_from_char(static_cast<char>(upper - 'A' + 'a')));
+            if (board.square[sq] == rook_code) rook = sq;
+        }
+        if (rook != NO_SQUARE) {
+            int b = castle_bit(colour, rook > king ? CASTLE_SHORT : CASTLE_LONG);
+            if (board.castle_flags & (1 << b)) bad_fen(pos);
+            board.castle_flags |= 1 << b;
+            board.castle_rook[b] = static_cast<uint8_t>(rook);
+        }
+        pos++;
+    } while (fen[pos] != ' ');
+    return pos;
+}
+
+// The castling masks and rook squares: the start-up table and the corners in
+// standard chess; in Chess960 a right ends when its king or its rook moves or
+// the rook is taken.
+void set_castling_masks(board_rec& board) {
+    if (!board.chess960) {
+        memcpy(board.castle_keep, castle_keep, sizeof board.castle_keep);
+        for (int b = 0; b < CASTLE_RIGHTS; b++)
+            board.castle_rook[b] = static_cast<uint8_t>(castle_rights[b].rook_square);
+        return;
+    }
+    for (int& keep : board.castle_keep) keep = CASTLE_ALL;
+    for (int b = 0; b < CASTLE_RIGHTS; b++) {
+        if (!(board.castle_flags & (1 << b))) continue;
+        int lost = ~(1 << b);
+        board.castle_keep[first_rank_king(board, b / 2)] &= lost;
+        board.castle_keep[board.castle_rook[b]] &= lost;
+    }
+}
+
 int read_en_passant(board_rec& board, const char* fen, int pos) {
     if (fen[pos] == '-') return pos + 1;
     if (fen[pos] < 'a' || fen[pos] > 'h') bad_fen(pos);
@@ -167,7 +231,7 @@ void board_init_list(board_rec& board) {
     if (square_attacked_by(board, king_square(board, waiting), board.turn)) illegal_position();
 }
 
-void board_from_fen(board_rec& board, const char* fen) {
+void board_from_fen(board_rec& board, const char* fen, bool chess960) {
     for (int& cell : board.square) cell = OFF_BOARD;
     for (int index = 0; index < PLAYING_SQUARES; index++)
         board.square[square_of_index[index]] = EMPTY;
@@ -175,6 +239,8 @@ void board_from_fen(board_rec& board, const char* fen) {
     board.castle_flags = 0;
     board.en_passant_square = NO_SQUARE;
     board.halfmove_clock = 0;
+    board.chess960 = chess960 ? 1 : 0;
+    for (uint8_t& rook : board.castle_rook) rook = NO_SQUARE;
 
     int pos = read_placement(board, fen);
     if (fen[pos] == 'w')
@@ -184,8 +250,9 @@ void board_from_fen(board_rec& board, const char* fen) {
     else
         bad_fen(pos);
     if (fen[++pos] != ' ') bad_fen(pos);
-    pos = read_castling(board, fen, pos + 1);
+    pos = chess960 ? read_castling_960(board, fen, pos + 1) : read_castling(board, fen, pos + 1);
     if (fen[pos] != ' ') bad_fen(pos);
+    set_castling_masks(board);
     pos = read_en_passant(board, fen, pos + 1);
     board.halfmove_clock = read_clock(fen, pos);
     board_init_list(board);

@@ -26,8 +26,10 @@ static_assert(FEN_CLOCK_LIMIT < HISTORY_TRIM_AT && HISTORY_TRIM_AT + MAX_PLY < K
 
 // Sets board from a zero-terminated FEN string; "board_from_fen(): bad FEN
 // (pos=%d)" with the index of the offending character, or an impossible
-// position, ends the process.
-void board_from_fen(board_rec& board, const char* fen);
+// position, ends the process. With chess960 the position is played as Chess960:
+// its castling field is read in X-FEN and Shredder-FEN, its castling masks are
+// made for it, and castling is written king-takes-rook (board/move.h).
+void board_from_fen(board_rec& board, const char* fen, bool chess960 = false);
 // Derives every other field from square, turn, castle_flags, en_passant_square
 // and halfmove_clock; "board_init_list(): illegal position" ends the process.
 void board_init_list(board_rec& board);

@@ -74,6 +74,31 @@ inline void castle_rook_squares(int king_to, int& rook_from, int& rook_to) {
     rook_to = king_side ? king_to - 1 : king_to + 1;
 }
 
+// The squares of a castling move.
+struct castle_squares {
+    int king_from, king_to, rook_from, rook_to;
+};
+
+// Takes the king and the rook of colour off their squares and puts them on the
+// new ones, each keeping its list index: either may already stand on its new
+// square, and the two may swap. Keys and sums are the caller's business.
+void lift_and_place(board_rec& board, int colour, const castle_squares& c) {
+    int king = board.square[c.king_from], rook = board.square[c.rook_from];
+    int king_at = board.list_index[c.king_from], rook_at = board.list_index[c.rook_from];
+    board.square[c.king_from] = board.square[c.rook_from] = EMPTY;
+    board.list_index[c.king_from] = board.list_index[c.rook_from] = -1;
+    board.square[c.king_to] = king;
+    board.square[c.rook_to] = rook;
+    board.list_index[c.king_to] = king_at;
+    board.list_index[c.rook_to] = rook_at;
+    board.piece_list[colour][king_at] = c.king_to;
+    board.piece_list[colour][rook_at] = c.rook_to;
+    toggle_sets(board, colour, kind_index[king],
+                square_bit(to_index(c.king_from)) ^ square_bit(to_index(c.king_to)));
+    toggle_sets(board, colour, kind_index[rook],
+                square_bit(to_index(c.rook_from)) ^ square_bit(to_index(c.rook_to)));
+}
+
 void capture_man(board_rec& board, undo_rec& undo, int colour, int sq, uint64_t& key) {
     int code = board.square[sq];
     int kind = kind_index[code], index = to_index(sq);
@@ -151,6 +176,19 @@ inline void move_man(board_rec& board, int colour, int code, int from, int to, i
     if (is_pawn(code)) board.pawn_key ^= change;
 }
 
+// The squares of a castling move of colour: from the king's destination in
+// standard chess, from the rook's square in Chess960.
+castle_squares castle_squares_of(const board_rec& board, int move, int colour) {
+    int from = move_from(move), to = move_to(move);
+    if (board.chess960) {
+        int side = to > from ? CASTLE_SHORT : CASTLE_LONG;
+        return {from, castle_king_target(colour, side), to, castle_rook_target(colour, side)};
+    }
+    int rook_from, rook_to;
+    castle_rook_squares(to, rook_from, rook_to);
+    return {from, to, rook_from, rook_to};
+}
+
 // The saved fields of undo_rec mirror the board's fields from turn to
 // material_key, so that saving and restoring them is one block copy each.
 constexpr size_t SAVED_BYTES = offsetof(board_rec, key_history) - offsetof(board_rec, turn);
@@ -174,6 +212,49 @@ inline void restore_fields(board_rec& board, const undo_rec& undo) {
     memcpy(&board.turn, &undo.saved_turn, SAVED_BYTES);
 }
 
+// The last steps of make_move for a castling, called as its tail: king and
+// rook go to their squares with their piece-square values and keys, then the
+// key is stored. Out of line, so that castling costs the other moves nothing.
+[[gnu::noinline]] void castle(board_rec& board, int move, int me, uint64_t key) {
+    castle_squares c = castle_squares_of(board, move, me);
+    if (board.chess960) {
+        // Lifted and put down: a man that stays changes nothing.
+        int men[2] = {board.square[c.king_from], board.square[c.rook_from]};
+        int from[2] = {to_index(c.king_from), to_index(c.rook_from)};
+        int to[2] = {to_index(c.king_to), to_index(c.rook_to)};
+        lift_and_place(board, me, c);
+        for (int i = 0; i < 2; i++) {
+            int kind = kind_index[men[i]];
+            board.pst_opening += pst_open(kind, to[i]) - pst_open(kind, from[i]);
+            board.pst_endgame += pst_end(kind, to[i]) - pst_end(kind, from[i]);
+            key ^= kind_key(kind, from[i]) ^ kind_key(kind, to[i]);
+        }
+    } else {
+        move_man(board, me, board.square[c.king_from], c.king_from, c.king_to,
+                 move_from_index(move), move_to_index(move), key);
+        move_man(board, me, board.square[c.rook_from], c.rook_from, c.rook_to,
+                 to_index(c.rook_from), to_index(c.rook_to), key);
+    }
+    board.key = key;
+    assert(board_is_ok(board));
+}
+
+// unmake_move of a castling (which captures nothing), likewise.
+[[gnu::noinline]] void uncastle(board_rec& board, int move, const undo_rec& undo) {
+    int me = undo.saved_turn;
+    castle_squares c = castle_squares_of(board, move, me);
+    if (board.chess960) {
+        lift_and_place(board, me, {c.king_to, c.king_from, c.rook_to, c.rook_from});
+    } else {
+        shift_man(board, me, board.square[c.rook_to], c.rook_to, c.rook_from, to_index(c.rook_to),
+                  to_index(c.rook_from));
+        shift_man(board, me, board.square[c.king_to], c.king_to, c.king_from, move_to_index(move),
+                  move_from_index(move));
+    }
+    restore_fields(board, undo);
+    assert(board_is_ok(board));
+}
+
 } // namespace
 
 void make_move(board_rec& board, int move, undo_rec& undo) {
@@ -187,7 +268,7 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
     board.key_history[board.history_size++] = board.key;
     board.turn = opp;
 
-    int flags = board.castle_flags & castle_keep[from] & castle_keep[to];
+    int flags = board.castle_flags & board.castle_keep[from] & board.castle_keep[to];
     uint64_t key = board.key ^ side_key() ^ castle_key[board.castle_flags ^ flags];
     board.castle_flags = flags;
     if (board.en_passant_square != NO_SQUARE) {
@@ -202,33 +283,23 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
     board.halfmove_clock = is_pawn(piece) ? 0 : board.halfmove_clock + 1;
     board.capture_square = NO_SQUARE;
 
+    // A Chess960 castling's to-square holds its own rook: no capture.
+    if (kind == MOVE_CASTLE) return castle(board, move, me, key);
     int taken = kind == MOVE_EN_PASSANT ? to ^ STEP_UP : to;
     if (board.square[taken] != EMPTY) capture_man(board, undo, opp, taken, key);
-    if (kind == MOVE_PROMOTION) {
+    if (kind == MOVE_PROMOTION)
         promote(board, undo, move, me, key);
-    } else {
+    else
         move_man(board, me, piece, from, to, move_from_index(move), move_to_index(move), key);
-        if (kind == MOVE_CASTLE) {
-            int rook_from, rook_to;
-            castle_rook_squares(to, rook_from, rook_to);
-            move_man(board, me, board.square[rook_from], rook_from, rook_to, to_index(rook_from),
-                     to_index(rook_to), key);
-        }
-    }
     board.key = key;
     assert(board_is_ok(board));
 }
 
 void unmake_move(board_rec& board, int move, const undo_rec& undo) {
+    if (move_kind(move) == MOVE_CASTLE) return uncastle(board, move, undo);
     int from = move_from(move), to = move_to(move), kind = move_kind(move);
     int me = undo.saved_turn;
     int from_index = move_from_index(move), to_index64 = move_to_index(move);
-    if (kind == MOVE_CASTLE) {
-        int rook_from, rook_to;
-        castle_rook_squares(to, rook_from, rook_to);
-        shift_man(board, me, board.square[rook_to], rook_to, rook_from, to_index(rook_to),
-                  to_index(rook_from));
-    }
     if (kind == MOVE_PROMOTION) {
         int code = board.square[to];
         list_remove(board, board.piece_list[me], board.piece_count[me], board.list_index[to]);
@@ -271,7 +342,7 @@ uint64_t move_prefetch_key(const board_rec& board, int move) {
     int kind = kind_index[board.square[from]], victim = board.square[to];
     uint64_t key = board.key ^ side_key() ^ kind_key(kind, from_index) ^ kind_key(kind, to_index64);
     if (victim != EMPTY) key ^= kind_key(kind_index[victim], to_index64);
-    int flags = board.castle_flags & castle_keep[from] & castle_keep[to];
+    int flags = board.castle_flags & board.castle_keep[from] & board.castle_keep[to];
     key ^= castle_key[board.castle_flags ^ flags];
     if (board.en_passant_square != NO_SQUARE) key ^= en_passant_key(board.en_passant_square);
     return key;
@@ -329,13 +400,15 @@ int move_from_text(const board_rec& board, const char* text, int* length) {
     for (int p = 0; p < 4; p++)
         if (text[n] == promotion_letters[p]) piece = p;
     int code = board.square[from];
+    int own_rook = is_colour(code, WHITE) ? W_ROOK : B_ROOK;
     if (piece >= 0) {
         move = make_promotion(from, to, piece);
         n++;
     } else if (is_pawn(code) && to == board.en_passant_square) {
         move = make_move_value(from, to, MOVE_EN_PASSANT);
-    } else if (is_king(code) && (square_file(to) - square_file(from) == 2 ||
-                                 square_file(from) - square_file(to) == 2)) {
+    } else if (is_king(code) && (board.chess960 ? board.square[to] == own_rook
+                                                : (square_file(to) - square_file(from) == 2 ||
+                                                   square_file(from) - square_file(to) == 2))) {
         move = make_move_value(from, to, MOVE_CASTLE);
     } else {
         move = make_move_value(from, to);
@@ -407,8 +480,12 @@ bool scalars_ok(const board_rec& board) {
     if (board.castle_flags < 0 || board.castle_flags > CASTLE_ALL) return false;
     if (board.history_size < 0 || board.history_size > KEY_HISTORY_SIZE || board.halfmove_clock < 0)
         return false;
-    for (const castle_right_rec& r : castle_rights)
-        if ((board.castle_flags & r.flag) && !castle_men_home(board, r)) return false;
+    for (int b = 0; b < CASTLE_RIGHTS; b++) {
+        if (!(board.castle_flags & (1 << b))) continue;
+        if (board.chess960 ? !castle_right_possible(board, b)
+                           : !castle_men_home(board, castle_rights[b]))
+            return false;
+    }
     return board.en_passant_square == NO_SQUARE ||
            en_passant_possible(board, board.en_passant_square);
 }

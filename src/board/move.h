@@ -2,9 +2,16 @@
 //
 // bits 0-5 to-square and bits 6-11 from-square (64-index), bits 12-13 the
 // promotion piece (0 knight, 1 bishop, 2 rook, 3 queen), bits 14-15 the kind
-// (0 normal, 1 castling written as the king's two-square move, 2 promotion,
-// 3 en-passant capture). 0 is no move; MOVE_NULL (a1d2, kind 0) is the null move,
-// stored only in search records and printed "null".
+// (0 normal, 1 castling, 2 promotion, 3 en-passant capture). 0 is no move;
+// MOVE_NULL (a1d2, kind 0) is the null move, stored only in search records and
+// printed "null".
+//
+// Castling's to-square is the king's destination in standard chess (the king's
+// two-square move, e1g1) and the castling rook's square on a board played as
+// Chess960 (board.chess960: king takes rook, e1h1, also when the king already
+// stands on its destination or king and rook swap squares). Either way a move's
+// text is its from- and to-square, and a Chess960 castling's to-square holds a
+// man of the mover's own.
 //
 // make_move updates every derived field of the board incrementally and records in
 // the caller's undo_rec what unmake_move needs to restore the board exactly, lists
@@ -100,13 +107,15 @@ uint64_t move_prefetch_key(const board_rec& board, int move);
 constexpr int MOVE_TEXT_SIZE = 6;
 
 // Writes the move in UCI coordinate notation ("e2e4", "e7e8q", "null"; castling as
-// the king's move, en passant as the pawn's), zero-terminated; false (nothing
-// written) when size is below MOVE_TEXT_SIZE.
+// the king's two-square move, or king takes rook in Chess960; en passant as the
+// pawn's move), zero-terminated; false (nothing written) when size is below
+// MOVE_TEXT_SIZE.
 bool move_text(int move, char* buffer, int size);
 // Reads a move text against the board: four characters (files a-h, ranks 1-8,
 // lower case) and an optional promotion letter n/b/r/q, followed by a blank or the
 // end of the text. The kind comes from the board: en passant for a pawn moving
-// onto en_passant_square, castling for a king moving two files. Returns MOVE_NONE
+// onto en_passant_square, castling for a king moving two files (in Chess960: a
+// king moving onto a rook of its own, a two-file step being a king move). Returns MOVE_NONE
 // when the text does not parse; the move is not checked in any other way.
 // *length (when not null) receives the characters consumed.
 int move_from_text(const board_rec& board, const char* text, int* length);

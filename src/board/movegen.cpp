@@ -2,6 +2,7 @@
 
 #include "board/bitboard.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -202,7 +203,45 @@ void generate_ep_captures(move_list& list, const board_rec& board) {
         if (board.square[from] == pawn_code[me]) add(list, from_bits(from) | MOVE_EN_PASSANT, ep);
 }
 
+namespace {
+
+// Chess960 castling of the side to move, not in check, by its rights: every
+// square between the king and its destination and between the rook and its
+// destination is empty but for the two of them, and no square the king crosses
+// or lands on is attacked with both taken off the board. Complete legality:
+// keeps_king_safe lets these moves pass.
+[[gnu::cold]] void castles_960(move_list& list, const board_rec& board) {
+    int me = board.turn, king = king_square(board, me);
+    for (int side : {CASTLE_SHORT, CASTLE_LONG}) {
+        int b = castle_bit(me, side);
+        if (!(board.castle_flags & (1 << b))) continue;
+        int rook = board.castle_rook[b];
+        int king_to = castle_king_target(me, side), rook_to = castle_rook_target(me, side);
+        int low = std::min({king, king_to, rook, rook_to});
+        int high = std::max({king, king_to, rook, rook_to});
+        bool empty = true;
+        for (int sq = low; sq <= high; sq++)
+            empty &= sq == king || sq == rook || board.square[sq] == EMPTY;
+        if (!empty) continue;
+        bits_t occupied =
+            board_occupied(board) ^ square_bit(to_index(king)) ^ square_bit(to_index(rook));
+        int step = king_to > king ? 1 : -1;
+        bool safe = true;
+        for (int sq = king_to; safe; sq -= step) {
+            safe = !square_attacked_over(board, sq, me ^ 1, occupied);
+            if (sq - step == king || sq == king) break;
+        }
+        if (safe) add(list, from_bits(king) | MOVE_CASTLE, rook);
+    }
+}
+
+} // namespace
+
 void generate_castles(move_list& list, const board_rec& board) {
+    if (board.chess960) {
+        castles_960(list, board);
+        return;
+    }
     int flags = board.castle_flags;
     if (board.turn == WHITE) {
         if ((flags & CASTLE_WHITE_SHORT) && board.square[F1] == EMPTY &&
@@ -371,7 +410,10 @@ void add_if_checking(move_list& list, int move, board_rec& board) {
 
 bool keeps_king_safe(board_rec& board, int move) {
     int me = board.turn, from = move_from(move), to = move_to(move);
-    if (move_kind(move) == MOVE_EN_PASSANT) return !king_attacked_after(board, move, me);
+    if (move & MOVE_CASTLE) { // the kind's low bit: en passant or castling
+        if (move_kind(move) == MOVE_EN_PASSANT) return !king_attacked_after(board, move, me);
+        if (board.chess960) return true; // checked when generated
+    }
     if (is_king(board.square[from])) return !square_attacked_by(board, to, me ^ 1);
     int king = king_square(board, me);
     int line = line_step(king - from);

@@ -39,7 +39,8 @@ void generate_plain_moves(move_list& list, const board_rec& board);
 void generate_ep_captures(move_list& list, const board_rec& board);
 // Castling by right, empty squares and an unattacked crossing square (king side
 // first). The king's own square and destination are not tested: never call it in
-// check, and test the destination with keeps_king_safe.
+// check, and test the destination with keeps_king_safe. On a Chess960 board every
+// condition is tested here (keeps_king_safe passes those moves).
 void generate_castles(move_list& list, const board_rec& board);
 // Captures (en passant excluded) and every promotion, capturing or not.
 void generate_captures(move_list& list, const board_rec& board);

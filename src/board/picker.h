@@ -82,9 +82,12 @@ void history_clear(history_rec& h);
 inline int history_index(const board_rec& board, int move) {
     return kind_index[board.square[move_from(move)]] * PLAYING_SQUARES + move_to_index(move);
 }
-// A move is tactical when it captures, promotes or takes en passant.
+// A move is tactical when it captures, promotes or takes en passant (a Chess960
+// castling, whose to-square holds its own rook, is quiet).
 inline bool move_is_tactical(const board_rec& board, int move) {
-    return board.square[move_to(move)] != EMPTY || (move & MOVE_PROMOTION) != 0;
+    // The kind's low bit without its high bit is castling.
+    return (move & MOVE_PROMOTION) != 0 ||
+           (board.square[move_to(move)] != EMPTY && (move & MOVE_CASTLE) == 0);
 }
 
 // MVV/LVA order of a tactical move (a capture, en passant or a promotion): the

@@ -81,6 +81,7 @@ option_rec option_table[OPTION_COUNT] = {
     {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
     {"Number of Threads",              true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
     // The options beyond the written design, in the order of the shared option list.
+    {"UCI_Chess960",                   true,  "false",           "check",  "", nullptr},
     {"SyzygyPath",                     true,  OPTION_EMPTY_TEXT, "string", "", nullptr},
 };
 // clang-format on

@@ -29,7 +29,7 @@ struct option_rec {
     char* value;           // current value, a private copy
 };
 
-constexpr int OPTION_COUNT = 36;
+constexpr int OPTION_COUNT = 37;
 
 // How an empty string option is announced, as other engines do; as a value it
 // means empty too (option_is_empty).

@@ -100,10 +100,13 @@ int futility_margin(const search_settings_rec& s, int depth) {
     return s.extended_futility_margin + FUTILITY_ODD_DEPTH_EXTRA * (depth % 2);
 }
 
+// Never a castling, whose king lands where no man attacks (a Chess960
+// castling's to-square is its rook's).
 bool attacked_and_undefended(const board_rec& board, int move) {
     int to = move_to(move);
     int me = board.turn;
-    return square_attacked_by(board, to, me ^ 1) && !square_attacked_by(board, to, me);
+    return square_attacked_by(board, to, me ^ 1) && !square_attacked_by(board, to, me) &&
+           move_kind(move) != MOVE_CASTLE;
 }
 
 // The picker of a node at height, with the thread's killers of that height.

@@ -158,7 +158,9 @@ void start_search() {
     report_lines_clear();
     search_limits.last_multipv = option_spin("MultiPV") - 1;
     for (int t = 0; t < search_thread_count(); t++) search_threads[t].slot.pv_index = 0;
-    if (option_is_true("OwnBook") && !search_limits.unbounded) {
+    // The book's records are standard chess: no book in Chess960.
+    bool chess960 = option_is_true("UCI_Chess960") || global_board.chess960;
+    if (option_is_true("OwnBook") && !chess960 && !search_limits.unbounded) {
         int move = book_pick(global_board);
         if (move != 0 && (search_moves.size == 0 || is_search_move(move))) {
             search_thread& main_thread = search_threads[0];

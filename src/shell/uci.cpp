@@ -186,11 +186,12 @@ void deferred_init() {
 void position_command(char* line) {
     char* fen = strstr(line, "fen ");
     char* moves = strstr(line, "moves ");
+    bool chess960 = option_is_true("UCI_Chess960");
     if (fen != nullptr) {
         if (moves != nullptr && moves > line) moves[-1] = '\0';
-        board_from_fen(global_board, fen + strlen("fen "));
+        board_from_fen(global_board, fen + strlen("fen "), chess960);
     } else {
-        board_from_fen(global_board, startpos_fen);
+        board_from_fen(global_board, startpos_fen, chess960);
     }
     if (moves != nullptr) play_moves(global_board, moves + strlen("moves "));
 }

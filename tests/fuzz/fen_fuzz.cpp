@@ -1,6 +1,6 @@
-// libFuzzer target: arbitrary text as a FEN. The reader must either reject it
-// with its own message or produce a consistent position whose moves all make
-// and unmake cleanly.
+// libFuzzer target: arbitrary text as a FEN, read as standard chess and as
+// Chess960. The reader must either reject it with its own message or produce a
+// consistent position whose moves all make and unmake cleanly.
 #include "fuzz_support.h"
 
 #include "board/fen.h"
@@ -21,15 +21,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string fen(reinterpret_cast<const char*>(data), size);
-    try {
-        board_from_fen(board, fen.c_str());
-    } catch (const fuzz_fatal& fatal) {
-        if (!fuzz_expected_fatal(fatal.message)) {
-            fprintf(stderr, "unexpected fatal message: %s", fatal.message.c_str());
-            abort();
+    for (bool chess960 : {false, true}) {
+        try {
+            board_from_fen(board, fen.c_str(), chess960);
+        } catch (const fuzz_fatal& fatal) {
+            if (!fuzz_expected_fatal(fatal.message)) {
+                fprintf(stderr, "unexpected fatal message: %s", fatal.message.c_str());
+                abort();
+            }
+            continue;
         }
-        return 0;
+        fuzz_check_moves(board);
     }
-    fuzz_check_moves(board);
     return 0;
 }

@@ -25,7 +25,11 @@ board_rec before; // static: the record is too large for a fuzzer's stack frames
 
 // The whole record, the key history up to its size (entries above it are stale).
 bool same_board(const board_rec& a, const board_rec& b) {
+    constexpr size_t tail = offsetof(board_rec, castle_keep);
     if (memcmp(&a, &b, offsetof(board_rec, key_history)) != 0) return false;
+    if (memcmp(reinterpret_cast<const char*>(&a) + tail, reinterpret_cast<const char*>(&b) + tail,
+               sizeof(board_rec) - tail) != 0)
+        return false;
     return memcmp(a.key_history, b.key_history, sizeof a.key_history[0] * a.history_size) == 0;
 }
 

@@ -95,9 +95,13 @@ const std::vector<std::string> pool_fens = {
     "8/8/8/8/8/8/8/k1K5 w - - 4095 1",
     "8/8/8/8/8/8/8/k1K5 b - - 999999999999 1",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    // Chess960, in both FEN forms (bad FEN in standard chess where Shredder letters stand)
+    "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1",
+    "rk5r/8/8/8/8/8/8/RK5R w KQkq - 0 1",
+    "4k3/8/8/8/8/8/8/qRK5 w B - 0 1",
 };
 
-const char fen_alphabet[] = "pnbrqkPNBRQK0123456789/ -wbKQkqabcdefgh";
+const char fen_alphabet[] = "pnbrqkPNBRQK0123456789/ -wbKQkqabcdefghABCDEFGH";
 
 thread_local board_rec scratch; // too large for a thread's stack frames
 
@@ -313,6 +317,7 @@ const std::vector<option_desc> options = {
     {"Ostra Extended History Pruning", CHECK, 0, 0},
     {"Ostra History Threshold", SPIN, 0, 100},
     {"Number of Threads", THREADS, 1, 16},
+    {"UCI_Chess960", CHECK, 0, 0},
 };
 
 const std::vector<std::string> wild_numbers = {

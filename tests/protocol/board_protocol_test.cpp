@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,42 @@ TEST(BoardProtocol, ToolPerft) {
     EXPECT_EQ(kiwipete.out, std::vector<std::string>{"nodes 97862"});
     EXPECT_EQ(run_tool({"perft", start_fen, "0"}).out, std::vector<std::string>{"nodes 1"});
     EXPECT_EQ(run_tool({"perft", start_fen}).status, 2);
+}
+
+// Chess960 through the tool: castling listed king-takes-rook, the two FEN forms
+// alike, and the castling field's errors at their index.
+TEST(BoardProtocol, ToolPerftChess960) {
+    const std::string king_g1 = "4k3/8/8/8/8/8/8/R5KR w HA - 0 1";
+    tool_result divide = run_tool({"perft", king_g1, "1", "--divide", "--chess960"});
+    EXPECT_EQ(divide.status, 0);
+    std::set<std::string> lines(divide.out.begin(), divide.out.end());
+    EXPECT_TRUE(lines.count("g1h1 1") && lines.count("g1a1 1")) << divide.out.size();
+    EXPECT_EQ(divide.out.back(), "nodes 25");
+    // Without the flag the same position reads as standard chess: no rights, no castling.
+    EXPECT_EQ(run_tool({"perft", "4k3/8/8/8/8/8/8/R5KR w - - 0 1", "1"}).out,
+              std::vector<std::string>{"nodes 23"});
+    EXPECT_EQ(run_tool({"perft", "4k3/8/8/8/8/8/8/R5KR w KQ - 0 1", "1", "--chess960"}).out,
+              std::vector<std::string>{"nodes 25"});
+
+    const std::string placement = "rk2r3/8/8/8/8/8/8/RK2R3 w ";
+    struct row {
+        std::string castling;
+        size_t pos; // of the character at fault, within the field
+    } rows[] = {
+        {"KE", 1},    // "K" and "E" name one rook
+        {"AQ", 1},    // "A" and "Q" likewise
+        {"KQkqk", 4}, // a right repeated
+        {"KX", 1},    // neither form
+        {"K1", 1},    {"K-", 1},
+    };
+    for (const row& r : rows) {
+        std::string fen = placement + r.castling + " - 0 1";
+        tool_result bad = run_tool({"perft", fen, "1", "--chess960"});
+        EXPECT_EQ(bad.status, 1) << fen;
+        EXPECT_EQ(bad.err, bad_fen(placement.size() + r.pos)) << fen;
+    }
+    // The standard reader keeps its rules: Shredder letters are bad FEN there.
+    EXPECT_EQ(run_tool({"perft", placement + "EA - 0 1", "1"}).err, bad_fen(placement.size()));
 }
 
 TEST(BoardProtocol, ToolPerftSuite) {

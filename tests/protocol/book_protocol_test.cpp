@@ -75,6 +75,12 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
     engine.send("stop");
     EXPECT_FALSE(engine.read_until("bestmove", TIMEOUT_MS).empty());
 
+    // Chess960 never asks the book (its records are standard chess), also in the start position.
+    engine.send("setoption name UCI_Chess960 value true");
+    EXPECT_EQ(answer(engine, "go depth 2").first, "info depth 1");
+    engine.send("setoption name UCI_Chess960 value false");
+    EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove e2e4");
+
     // "OwnBook" false closes it; true opens it again.
     engine.send("setoption name OwnBook value false");
     EXPECT_EQ(answer(engine, "go depth 2").first, "info depth 1");

@@ -39,9 +39,9 @@ constexpr const char* KIWIPETE_FEN =
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 // board_rec is too large for the stack of every helper; tests keep theirs static.
-inline board_rec& fen_board(const char* fen, board_rec& board) {
+inline board_rec& fen_board(const char* fen, board_rec& board, bool chess960 = false) {
     board = board_rec{};
-    board_from_fen(board, fen);
+    board_from_fen(board, fen, chess960);
     return board;
 }
 
@@ -102,15 +102,22 @@ inline std::vector<std::string> data_lines(const std::string& name) {
 }
 
 // Start positions of the random games: quiet, tactical, promotion-heavy,
-// en-passant and castling-rich.
-inline const std::vector<const char*>& game_starts() {
-    static const std::vector<const char*> fens = {
-        START_FEN,
-        KIWIPETE_FEN,
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
-        "rnbqkbnr/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq c6 0 3",
+// en-passant and castling-rich; then two played as Chess960 (castling at once
+// on both sides, and a double-Chess960 start).
+struct game_start {
+    const char* fen;
+    bool chess960;
+};
+inline const std::vector<game_start>& game_starts() {
+    static const std::vector<game_start> starts = {
+        {START_FEN, false},
+        {KIWIPETE_FEN, false},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", false},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", false},
+        {"rnbqkbnr/pp1p1ppp/8/2pPp3/8/8/PPP1PPPP/RNBQKBNR w KQkq c6 0 3", false},
+        {"rk2r3/pppb1ppp/2nqpn2/3p4/3P4/2NQPN2/PPPB1PPP/RK2R3 w KQkq - 0 1", true},
+        {"nrbbkrqn/pppppppp/8/8/8/8/PPPPPPPP/RKRNBBQN w KQkq - 0 1", true},
     };
-    return fens;
+    return starts;
 }

@@ -116,3 +116,28 @@ TEST_F(Extensions, ExtensionRules) {
         EXPECT_EQ(flag, c.child_flag) << c.fen << " " << c.move;
     }
 }
+
+// A Chess960 castling's to-square holds its own rook, which it does not take:
+// no capture extension for it; a castling that gives check loses nothing.
+TEST_F(Extensions, CastlingTakesNothing) {
+    struct {
+        const char* fen;
+        bool chess960;
+        const char* move;
+        bool in_pv;
+        int depth;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/4K1R1 w G - 0 1", true, "e1g1", true, 4},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", false, "e1g1", true, 4},
+        {"5k2/8/8/8/8/8/8/4K1R1 w G - 0 1", true, "e1g1", false, 5},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", false, "e1g1", false, 5},
+    };
+    for (const auto& c : cases) {
+        board_from_fen(board, c.fen, c.chess960);
+        int m = move(c.move);
+        ASSERT_EQ(move_kind(m), MOVE_CASTLE) << c.fen;
+        bool flag = true;
+        EXPECT_EQ(extended_depth(5, m, board, false, c.in_pv, false, &flag), c.depth) << c.fen;
+        EXPECT_FALSE(flag) << c.fen;
+    }
+}

@@ -152,16 +152,92 @@ TEST_F(FenTest, RefreshFollowsARebuiltTable) {
     pst_build();
 }
 
-// Set-up writes every byte of the record below the key history, whatever the
-// record held before: stale list entries past a terminator would otherwise
-// survive into the new position.
+// Set-up writes every byte of the record but the key history above the clock,
+// whatever the record held before: stale list entries past a terminator would
+// otherwise survive into the new position.
 TEST_F(FenTest, SetUpDoesNotDependOnWhatTheRecordHeld) {
     static board_rec fresh, dirty;
-    for (const char* fen : {START_FEN, KIWIPETE_FEN, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"}) {
-        fresh = board_rec{};
-        board_from_fen(fresh, fen);
-        memset(&dirty, 0x5A, sizeof dirty);
-        board_from_fen(dirty, fen);
-        EXPECT_EQ(memcmp(&fresh, &dirty, offsetof(board_rec, key_history)), 0) << fen;
+    constexpr size_t tail = offsetof(board_rec, castle_keep);
+    for (bool chess960 : {false, true})
+        for (const char* fen : {START_FEN, KIWIPETE_FEN, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"}) {
+            fresh = board_rec{};
+            board_from_fen(fresh, fen, chess960);
+            memset(&dirty, 0x5A, sizeof dirty);
+            board_from_fen(dirty, fen, chess960);
+            EXPECT_EQ(memcmp(&fresh, &dirty, offsetof(board_rec, key_history)), 0) << fen;
+            EXPECT_EQ(memcmp(reinterpret_cast<char*>(&fresh) + tail,
+                             reinterpret_cast<char*>(&dirty) + tail, sizeof fresh - tail),
+                      0)
+                << fen;
+        }
+}
+
+// Chess960 castling fields: X-FEN letters name the outermost rook on a side of
+// the king, Shredder-FEN letters the rook on a file, in any order and mixed; a
+// letter whose king or rook is not on the first rank sets nothing.
+TEST_F(FenTest, Chess960CastlingFields) {
+    static board_rec board;
+    struct row {
+        const char* fen;
+        int flags;
+        std::vector<int> rooks; // by right bit, NO_SQUARE where unset
+    } rows[] = {
+        {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1", 15, {G1, E1, G8, E8}},
+        {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1", 15, {G1, E1, G8, E8}},
+        {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w eKgQ - 0 1", 15, {G1, E1, G8, E8}},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 15, {H1, A1, H8, A8}},
+        // the outermost rook: h1 rather than f1; "F" names the inner one
+        {"4k3/8/8/8/8/8/8/R3KR1R w KQ - 0 1", 3, {H1, A1, 0, 0}},
+        {"4k3/8/8/8/8/8/8/R3KR1R w FA - 0 1", 3, {F1, A1, 0, 0}},
+        // double Chess960: each side's rights from its own first rank
+        {"nrbbkrqn/pppppppp/8/8/8/8/PPPPPPPP/RKRNBBQN w KQkq - 0 1", 15, {C1, A1, F8, B8}},
+        // dropped: no rook on that side or file, king off its first rank, a
+        // rook of the other colour, a letter for the file of the king itself
+        {"4k3/8/8/8/8/8/8/4K2R w KQ - 0 1", 1, {H1, 0, 0, 0}},
+        {"4k3/8/8/8/8/8/8/4K2R w HB - 0 1", 1, {H1, 0, 0, 0}},
+        {"8/8/8/8/8/4k3/8/r3K2R w KQkq - 0 1", 1, {H1, 0, 0, 0}},
+        {"r3k3/8/8/8/8/8/8/4K2R w Ee - 0 1", 0, {0, 0, 0, 0}},
+        // a dropped letter and a set one may name the same side
+        {"4k3/8/8/8/8/8/8/4K2R w BKQ - 0 1", 1, {H1, 0, 0, 0}},
+    };
+    for (const row& r : rows) {
+        fen_board(r.fen, board, true);
+        EXPECT_EQ(board.castle_flags, r.flags) << r.fen;
+        for (int b = 0; b < CASTLE_RIGHTS; b++)
+            EXPECT_EQ(board.castle_rook[b], r.rooks[b]) << r.fen << " right " << b;
+        EXPECT_TRUE(board_is_ok(board)) << r.fen;
     }
+}
+
+// The masks: the start-up table in standard chess; in Chess960 a move from or
+// to the king's or a castling rook's square ends just the rights that need it.
+TEST_F(FenTest, Chess960CastlingMasks) {
+    static board_rec board;
+    fen_board(START_FEN, board);
+    EXPECT_EQ(board.chess960, 0);
+    for (int sq = 0; sq < BOARD_CELLS; sq++) ASSERT_EQ(board.castle_keep[sq], castle_keep[sq]);
+    fen_board("1r4kr/8/8/8/8/8/8/RK3R1R w AFb - 0 1", board, true);
+    EXPECT_EQ(board.chess960, 1);
+    EXPECT_EQ(board.castle_flags, CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG | CASTLE_BLACK_LONG);
+    EXPECT_EQ(board.castle_keep[B1], 15 & ~3);
+    EXPECT_EQ(board.castle_keep[A1], 15 & ~2);
+    EXPECT_EQ(board.castle_keep[F1], 15 & ~1);
+    EXPECT_EQ(board.castle_keep[H1], 15); // not the castling rook
+    EXPECT_EQ(board.castle_keep[G8], 15 & ~8);
+    EXPECT_EQ(board.castle_keep[B8], 15 & ~8);
+    EXPECT_EQ(board.castle_keep[H8], 15);
+    EXPECT_EQ(board.castle_keep[E1], 15);
+}
+
+// The same position keys in both modes: the four castling entries stand for the
+// same rights, so a Chess960 start that is the standard start has its key.
+TEST_F(FenTest, Chess960Keys) {
+    static board_rec a, b;
+    fen_board(START_FEN, a);
+    fen_board("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", b, true);
+    EXPECT_EQ(b.key, 0x463B96181691FC9CULL);
+    EXPECT_EQ(a.key, b.key);
+    fen_board("1r4kr/8/8/8/8/8/8/1R4KR w BHbh - 0 1", a, true);
+    fen_board("1r4kr/8/8/8/8/8/8/1R4KR w BHb - 0 1", b, true);
+    EXPECT_EQ(a.key ^ b.key, castle_key[CASTLE_BLACK_SHORT]);
 }

@@ -21,6 +21,8 @@ void expect_same_board(const board_rec& a, const board_rec& b, const std::string
     size_t first = 0;
     while (first < fixed && x[first] == y[first]) first++;
     EXPECT_EQ(first, fixed) << where << ": first difference at byte " << first;
+    size_t tail = offsetof(board_rec, castle_keep);
+    EXPECT_EQ(memcmp(x + tail, y + tail, sizeof a - tail), 0) << where << ": castling tables";
     ASSERT_EQ(a.history_size, b.history_size) << where;
     for (int i = 0; i < a.history_size; i++)
         ASSERT_EQ(a.key_history[i], b.key_history[i]) << where << " history " << i;
@@ -105,6 +107,74 @@ TEST_F(MoveTest, EncodingAndText) {
     char small[5] = "xxxx";
     EXPECT_FALSE(move_text(make_move_value(E2, E4), small, sizeof small));
     EXPECT_STREQ(small, "xxxx");
+}
+
+// Chess960 castling is written and read as the king taking its own rook; a
+// king's two-square step is then a king move, and in standard chess the king
+// onto its rook is no castling.
+TEST_F(MoveTest, Chess960CastlingText) {
+    static board_rec board;
+    struct row {
+        const char* fen;
+        bool chess960;
+        const char* text;
+        int kind;
+    } rows[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w HA - 0 1", true, "e1h1", MOVE_CASTLE},
+        {"4k3/8/8/8/8/8/8/R3K2R w HA - 0 1", true, "e1a1", MOVE_CASTLE},
+        {"4k3/8/8/8/8/8/8/R3K2R w HA - 0 1", true, "e1g1", MOVE_NORMAL},
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, "e1h1", MOVE_NORMAL},
+        {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", false, "e1g1", MOVE_CASTLE},
+        {"4k3/8/8/8/8/8/8/R5KR w HA - 0 1", true, "g1h1", MOVE_CASTLE},
+        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", true, "f1g1", MOVE_CASTLE},
+        {"rk5r/8/8/8/8/8/8/4K3 b ah - 0 1", true, "b8a8", MOVE_CASTLE},
+        {"rk5r/8/8/8/8/8/8/4K3 b ah - 0 1", true, "b8c8", MOVE_NORMAL},
+    };
+    for (const row& r : rows) {
+        fen_board(r.fen, board, r.chess960);
+        int move = move_from_text(board, r.text, nullptr);
+        EXPECT_EQ(move_kind(move), r.kind) << r.fen << " " << r.text;
+        EXPECT_EQ(text_of(move), r.text) << r.fen;
+    }
+}
+
+// Chess960 castling puts king and rook on their files whether either already
+// stands there or the two swap; both keep their list places, and unmake
+// restores the record.
+TEST_F(MoveTest, Chess960CastlingMakeAndUnmake) {
+    static board_rec board, before, after;
+    struct row {
+        const char* fen;
+        const char* text;
+        const char* after;
+    } rows[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w HA - 0 1", "e1h1", "4k3/8/8/8/8/8/8/R4RK1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/R3K2R w HA - 0 1", "e1a1", "4k3/8/8/8/8/8/8/2KR3R b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/R5KR w HA - 0 1", "g1h1", "4k3/8/8/8/8/8/8/R4RK1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "e1f1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", "4k3/8/8/8/8/8/8/5RK1 b - - 1 1"},
+        {"4k3/8/8/8/8/8/8/2RK4 w C - 0 1", "d1c1", "4k3/8/8/8/8/8/8/2KR4 b - - 1 1"},
+        {"rk5r/8/8/8/8/8/8/4K3 b ah - 0 1", "b8a8", "2kr3r/8/8/8/8/8/8/4K3 w - - 1 2"},
+    };
+    for (const row& r : rows) {
+        fen_board(r.fen, board, true);
+        before = board;
+        int move = text_move(board, r.text);
+        int me = board.turn;
+        int rook_index = board.list_index[move_to(move)];
+        undo_rec undo;
+        make_move(board, move, undo);
+        fen_board(r.after, after, true);
+        EXPECT_EQ(memcmp(board.square, after.square, sizeof board.square), 0) << r.text;
+        EXPECT_EQ(board.castle_flags, after.castle_flags) << r.text;
+        EXPECT_EQ(board.key, after.key) << r.text;
+        EXPECT_EQ(board.pst_opening, after.pst_opening) << r.text;
+        EXPECT_EQ(board.piece_list[me][0], king_square(after, me)) << r.text;
+        EXPECT_TRUE(is_slider(board.square[board.piece_list[me][rook_index]])) << r.text;
+        expect_fields_from_scratch(board, r.text);
+        unmake_move(board, move, undo);
+        expect_same_board(board, before, r.text);
+    }
 }
 
 TEST_F(MoveTest, TextThatDoesNotParse) {
@@ -226,14 +296,14 @@ TEST_F(MoveTest, RoundTripOverRandomGames) {
     for (size_t start = 0; start < game_starts().size(); start++)
         for (int game = 0; game < GAMES_PER_START; game++) {
             std::mt19937 random(static_cast<unsigned>(1000 * start + game));
-            fen_board(game_starts()[start], board);
+            fen_board(game_starts()[start].fen, board, game_starts()[start].chess960);
             for (int ply = 0; ply < PLIES; ply++) {
                 move_list list;
                 generate_legal(list, board);
                 if (list.size == 0) break;
                 before = board;
                 for (int i = 0; i < list.size; i++) {
-                    std::string where = std::string(game_starts()[start]) + " ply " +
+                    std::string where = std::string(game_starts()[start].fen) + " ply " +
                                         std::to_string(ply) + " " + text_of(list.move[i]);
                     undo_rec undo;
                     make_move(board, list.move[i], undo);

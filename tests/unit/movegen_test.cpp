@@ -53,7 +53,7 @@ template <typename visit> void for_random_positions(int games, int plies, visit&
     for (size_t start = 0; start < game_starts().size(); start++)
         for (int game = 0; game < games; game++) {
             std::mt19937 random(static_cast<unsigned>(77 + 100 * start + game));
-            fen_board(game_starts()[start], board);
+            fen_board(game_starts()[start].fen, board, game_starts()[start].chess960);
             for (int ply = 0; ply < plies; ply++) {
                 f(board);
                 move_list list;
@@ -120,6 +120,41 @@ TEST_F(MovegenTest, Castling) {
     EXPECT_FALSE(as_set(legal_texts("4k3/8/8/8/8/4b3/8/4K2R w K - 0 1")).count("e1g1"));
     // In check no castling is offered at all.
     EXPECT_FALSE(as_set(legal_texts("4k3/8/8/8/8/8/8/R3K2r w Q - 0 1")).count("e1c1"));
+}
+
+// Chess960 castling, king takes rook: the squares between king, rook and their
+// destinations empty but for those two, no square the king crosses or lands on
+// attacked with both taken off (so a rook that shields its king's destination
+// does not count), the rook itself and its destination free to be attacked.
+TEST_F(MovegenTest, Chess960Castling) {
+    static board_rec board;
+    struct row {
+        const char* fen;
+        texts castles;
+    } rows[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w HA - 0 1", {"e1h1", "e1a1"}},
+        {"4k3/8/8/8/8/8/8/qRK5 w B - 0 1", {}},                // b1 shields c1
+        {"4k3/8/8/8/8/8/8/R5KR w HA - 0 1", {"g1h1", "g1a1"}}, // the king stays on g1
+        {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", {"e1f1"}},          // the rook stays on f1
+        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", {"f1g1"}},          // the two swap
+        {"4k3/8/8/8/8/8/8/2RK4 w C - 0 1", {"d1c1"}},
+        {"4k3/8/8/8/8/8/8/3K1R1R w H - 0 1", {}},                 // the f1 rook in the way
+        {"4k3/8/8/8/8/8/8/RNK4R w HA - 0 1", {"c1h1"}},           // the knight in the rook's way
+        {"4k2r/8/8/8/8/8/b7/1RK4R w BH - 0 1", {"c1h1", "c1b1"}}, // both rooks attacked
+        {"4k3/8/8/8/8/3n4/8/1K5R w H - 0 1", {}},                 // c1 and e1 attacked
+        {"rk6/8/8/8/8/8/8/3R2K1 b a - 0 1", {"b8a8"}},            // d8 attacked does not matter
+        {"rk6/8/B7/8/8/8/8/6K1 b a - 0 1", {}},                   // c8 attacked
+        {"4k3/8/8/8/8/8/8/RK1r2R1 w AG - 0 1", {}},               // in check
+    };
+    for (const row& r : rows) {
+        fen_board(r.fen, board, true);
+        move_list legal;
+        generate_legal(legal, board);
+        texts castles;
+        for (int i = 0; i < legal.size; i++)
+            if (move_kind(legal.move[i]) == MOVE_CASTLE) castles.push_back(text_of(legal.move[i]));
+        EXPECT_EQ(castles, r.castles) << r.fen;
+    }
 }
 
 TEST_F(MovegenTest, Evasions) {

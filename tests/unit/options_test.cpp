@@ -26,7 +26,7 @@ TEST_F(OptionsTest, TableHasTheThirtyFiveRowsOfTheDesignFirst) {
     EXPECT_STREQ(option_table[DESIGN_ROWS - 1].name, "Number of Threads");
     EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
     EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
-    const char* added[] = {"SyzygyPath"};
+    const char* added[] = {"UCI_Chess960", "SyzygyPath"};
     ASSERT_EQ(OPTION_COUNT, DESIGN_ROWS + static_cast<int>(std::size(added)));
     for (size_t i = 0; i < std::size(added); i++) {
         EXPECT_STREQ(option_table[DESIGN_ROWS + i].name, added[i]);

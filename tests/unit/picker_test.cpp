@@ -27,11 +27,16 @@ class MovePicker : public ::testing::Test {
     }
 };
 
-const char* const game_starts[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+// The last one played as Chess960, whose castling moves onto its own rook.
+const struct {
+    const char* fen;
+    bool chess960;
+} game_starts[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", false},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
+    {"rk2r3/pppb1ppp/2nqpn2/3p4/3P4/2NQPN2/PPPB1PPP/RK2R3 w KQkq - 0 1", true},
 };
 
 struct picked {
@@ -58,10 +63,11 @@ int stage_rank(int stage) {
 TEST_F(MovePicker, EveryLegalMoveOnceHashFirstLosingCapturesLast) {
     std::mt19937 rng(20261221);
     int positions = 0, with_losing = 0;
-    for (const char* fen : game_starts) {
+    int castles = 0;
+    for (const auto& start : game_starts) {
         for (int game = 0; game < 12; game++) {
             board_rec board;
-            board_from_fen(board, fen);
+            board_from_fen(board, start.fen, start.chess960);
             move_list other_moves{};
             for (int ply = 0; ply < 80; ply++) {
                 move_list legal;
@@ -105,6 +111,12 @@ TEST_F(MovePicker, EveryLegalMoveOnceHashFirstLosingCapturesLast) {
                         if (p.stage == STAGE_QUIETS) {
                             EXPECT_FALSE(losing_seen);
                         }
+                        if (move_kind(p.move) == MOVE_CASTLE) {
+                            EXPECT_FALSE(move_is_tactical(board, p.move));
+                            EXPECT_TRUE(p.stage == STAGE_QUIETS || p.stage == STAGE_HASH ||
+                                        p.stage == STAGE_KILLERS);
+                            castles += board.chess960;
+                        }
                     }
                     with_losing += losing_seen;
                 }
@@ -116,6 +128,7 @@ TEST_F(MovePicker, EveryLegalMoveOnceHashFirstLosingCapturesLast) {
     }
     EXPECT_GT(positions, 1000);
     EXPECT_GT(with_losing, 50) << "the sample must exercise the losing stage";
+    EXPECT_GT(castles, 20) << "the sample must pick Chess960 castlings";
 }
 
 TEST_F(MovePicker, HistoryValueOfQuietMoves) {
