@@ -15,13 +15,29 @@ export ASAN_OPTIONS  := halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
 export TSAN_OPTIONS  := halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all help run build build-san build-tsan test check test-release test-san test-tsan test-wine test-syzygy5 check-bench check-layers deps fathom-source format format-check clean fuzz fuzz-build bench windows windows-deps
+.PHONY: all exe help run build build-san build-tsan test check test-release test-san test-tsan test-wine test-syzygy5 check-bench check-layers deps fathom-source format format-check clean fuzz fuzz-build bench windows windows-deps
 
+# `make EXE=path` builds only the Release engine (the profile-guided build of
+# `make build`, falling back as it does, in build-exe/) and copies it to path,
+# as testing frameworks build an engine on their workers: it needs cmake, make
+# and a C++ compiler (CXX and CC are honoured), and checks no package and
+# builds no test and no bitbase library.
+EXE ?=
+ifneq ($(EXE),)
+all: exe
+else
 all: build
+endif
+
+exe:
+	@test -n "$(EXE)" || { echo "make exe: name the program, as in make EXE=path"; exit 2; }
+	@scripts/release-build build-exe $(JOBS) $(NATIVE) engine
+	@cp build-exe/ostra "$(EXE)"
 
 help:
 	@echo "make run           build the Release engine (build/ostra) and start it"
 	@echo "make build         the Release build: profile-guided, link-time optimised (NATIVE=1: this processor)"
+	@echo "make EXE=path      only the Release engine, built in build-exe/ and copied to path (CXX, CC honoured)"
 	@echo "make check         the short loop: format check, layer check, Release tests, Release bench signature"
 	@echo "make test          every test: the checks, Release, sanitizers, bench, TSan, Windows under Wine, five men, packaging"
 	@echo "make format        rewrite every C++ file under git with clang-format"
@@ -195,10 +211,12 @@ dist: build windows dist-deps
 	@scripts/package zip build-win $(DIST_DIR)
 
 # Installs into a temporary DESTDIR and drives the installed engine, builds the
-# package (file list, lintian) and unpacks the archives.
+# package (file list, lintian) and unpacks the archives; then make EXE=path in
+# fresh copies of the tree (tests/dist/exe_test).
 test-dist: build windows dist-deps
-	@echo "== tests: install, Debian package, release archives =="
+	@echo "== tests: install, Debian package, release archives, make EXE=path =="
 	@MAKE="$(MAKE)" tests/dist/dist_test
+	@MAKE="$(MAKE)" JOBS="$(JOBS)" tests/dist/exe_test
 
 # Formatting of every C++ file under git by .clang-format: `make format`
 # rewrites them, `make format-check` lists those it would change and fails.
@@ -213,4 +231,4 @@ format-check:
 	@scripts/check-format
 
 clean:
-	@rm -rf build build-pgo build-san build-tsan build-fuzz build-win build-win-pgo build-src $(DIST_DIR)
+	@rm -rf build build-pgo build-exe build-exe-pgo build-san build-tsan build-fuzz build-win build-win-pgo build-src $(DIST_DIR)

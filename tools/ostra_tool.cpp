@@ -14,6 +14,7 @@
 #include "board/movegen.h"
 #include "board/perft.h"
 #include "core/options.h"
+#include "core/services.h"
 #include "eval/eval.h"
 #include "eval/weights.h"
 #include "platform/platform.h"
@@ -55,17 +56,13 @@ int perft_one(const char* fen, int depth, bool divide, bool chess960) {
     uint64_t start = platform_now_ms();
     uint64_t nodes = 0;
     if (divide && depth >= 1) {
-        move_list list;
-        generate_legal(list, board);
-        for (int i = 0; i < list.size; i++) {
-            undo_rec undo;
-            make_move(board, list.move[i], undo);
-            uint64_t count = perft(board, depth - 1);
-            unmake_move(board, list.move[i], undo);
+        perft_move moves[MAX_MOVES];
+        int count = perft_divide(board, depth, moves);
+        for (int i = 0; i < count; i++) {
             char text[MOVE_TEXT_SIZE];
-            move_text(list.move[i], text, sizeof text);
-            printf("%s %" PRIu64 "\n", text, count);
-            nodes += count;
+            move_text(moves[i].move, text, sizeof text);
+            printf("%s %" PRIu64 "\n", text, moves[i].leaves);
+            nodes += moves[i].leaves;
         }
     } else {
         nodes = perft(board, depth);
@@ -199,7 +196,10 @@ int bench_command(int argc, char** argv) {
     if (depth == 0) depth = BENCH_DEFAULT_DEPTH; // 0: the default, so a thread count can follow
     int threads = argc > 3 ? atoi(argv[3]) : 1;
     if (depth < 1 || threads < 1) return usage();
-    return bench_run(depth, threads);
+    bench_result result = bench_run(depth, threads);
+    send_line("nodes %" PRId64, result.nodes);
+    send_line("nps %" PRId64, result.nps);
+    return 0;
 }
 
 } // namespace

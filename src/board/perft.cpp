@@ -16,3 +16,15 @@ uint64_t perft(board_rec& board, int depth) {
     }
     return leaves;
 }
+
+int perft_divide(board_rec& board, int depth, perft_move (&moves)[MAX_MOVES]) {
+    move_list list;
+    generate_legal(list, board);
+    undo_rec undo;
+    for (int i = 0; i < list.size; i++) {
+        make_move(board, list.move[i], undo);
+        moves[i] = {list.move[i], perft(board, depth - 1)};
+        unmake_move(board, list.move[i], undo);
+    }
+    return list.size;
+}

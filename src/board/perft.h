@@ -5,9 +5,20 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/movegen.h"
 
 #include <cstdint>
 
 // Leaves of the legal move tree of depth plies (1 for depth 0). The board is
 // left as it was.
 uint64_t perft(board_rec& board, int depth);
+
+// One legal move of a divided count and the leaves of its tree.
+struct perft_move {
+    int move;
+    uint64_t leaves;
+};
+// The legal moves of board in generation order, each with the leaves of the
+// tree depth - 1 plies below it (depth at least 1); returns their number. The
+// board is left as it was.
+int perft_divide(board_rec& board, int depth, perft_move (&moves)[MAX_MOVES]);

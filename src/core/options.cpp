@@ -83,6 +83,10 @@ option_rec option_table[OPTION_COUNT] = {
     // The options beyond the written design, in the order of the shared option list.
     {"UCI_Chess960",                   true,  "false",           "check",  "", nullptr},
     {"SyzygyPath",                     true,  OPTION_EMPTY_TEXT, "string", "", nullptr},
+    {"Threads",                        true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
+    {"Move Overhead",                  true,  "0",               "spin",   range<0, MOVE_OVERHEAD_MAX_MS>.text, nullptr},
+    // A button has no value, only an action.
+    {"Clear Hash",                     true,  "",                "button", "", nullptr},
 };
 // clang-format on
 
@@ -192,7 +196,9 @@ void options_announce() {
         // A row announced empty by its default says so again when it is set empty.
         bool empty_word = strcmp(row.default_text, OPTION_EMPTY_TEXT) == 0 && row.value[0] == '\0';
         const char* value = empty_word ? OPTION_EMPTY_TEXT : row.value;
-        if (row.extra[0] != '\0')
+        if (strcmp(row.type_name, "button") == 0)
+            send_line("option name %s type button", row.name);
+        else if (row.extra[0] != '\0')
             send_line("option name %s type %s default %s %s", row.name, row.type_name, value,
                       row.extra);
         else

@@ -11,7 +11,10 @@
 // from them.
 constexpr int HASH_MIN_MB = 4; // "Hash" below it gives the table its default size
 constexpr int HASH_DEFAULT_MB = 16;
-constexpr int HASH_MAX_MB = 1024; // announced; the table takes larger sizes too
+// The largest "Hash" announced and used: 64 GB for a 64-bit process, 1 GB
+// where the address space is 32 bits.
+constexpr int HASH_MAX_MB = sizeof(void*) >= 8 ? 65536 : 1024;
+constexpr int MOVE_OVERHEAD_MAX_MS = 5000;
 constexpr int EXCHANGE_BONUS_DEFAULT = 20;
 constexpr int LAZY_EVAL_MARGIN_DEFAULT = 200;
 constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
@@ -24,12 +27,12 @@ struct option_rec {
     const char* name;
     bool declared; // listed in the answer to "uci"
     const char* default_text;
-    const char* type_name; // "spin", "check", "string" or "combo"
+    const char* type_name; // "spin", "check", "string", "combo" or "button"
     const char* extra;     // range or choices printed after the value
     char* value;           // current value, a private copy
 };
 
-constexpr int OPTION_COUNT = 37;
+constexpr int OPTION_COUNT = 40;
 
 // How an empty string option is announced, as other engines do; as a value it
 // means empty too (option_is_empty).

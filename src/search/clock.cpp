@@ -3,12 +3,24 @@
 #include "core/options.h"
 #include "search/pool.h"
 
+#include <algorithm>
+
 search_limits_rec search_limits;
 
 namespace {
 
-constexpr double CLOCK_SHARE = 0.95;   // of the remaining time, less a second, is usable
-constexpr double CLOCK_RESERVE = 1.0;  // seconds never planned
+constexpr double CLOCK_SHARE = 0.95; // of the remaining time, less the reserve, is usable
+// The reserve never planned: a second, and half the clock when the clock is
+// under SHORT_CLOCK (where the two agree). A reserve of a second left nothing
+// to plan below about a second on the clock, increment or not. Half the clock
+// is never less than RESERVE_FLOOR: at 1+0.01 a few moves that each took their
+// longest time left 24 ms on the clock, too little for the lag of a loaded
+// machine; under the floor the engine answers after its first iteration and
+// the increments refill the clock.
+constexpr double CLOCK_RESERVE = 1.0; // seconds
+constexpr double SHORT_CLOCK = 2.0;   // seconds
+constexpr double SHORT_CLOCK_RESERVE_SHARE = 0.5;
+constexpr double RESERVE_FLOOR = 0.05; // seconds
 constexpr double PONDER_FACTOR = 1.25; // pondering saves time on average: plan a little more
 constexpr double MAX_TIME_SHARE = 0.5; // of the whole remaining time at most, for one move
 constexpr double MOVETIME_TARGET = 5.0;
@@ -17,7 +29,9 @@ constexpr double STEADY_SHARE = 0.6;
 
 // The budget for a clock of time seconds with an increment and moves to go.
 void set_clock_budget(double time, double inc, int moves_to_go) {
-    double usable = CLOCK_SHARE * time - CLOCK_RESERVE;
+    double reserve = CLOCK_RESERVE;
+    if (time < SHORT_CLOCK) reserve = std::max(SHORT_CLOCK_RESERVE_SHARE * time, RESERVE_FLOOR);
+    double usable = CLOCK_SHARE * time - reserve;
     if (usable < 0.0) usable = 0.0;
     double total = usable + inc * (moves_to_go - 1);
     double share = total / moves_to_go;
@@ -49,6 +63,12 @@ void clock_reset() {
 void clock_set_budget(double movetime, double time, double inc, int moves_to_go) {
     if (moves_to_go <= 0 || moves_to_go > DEFAULT_MOVES_TO_GO) moves_to_go = DEFAULT_MOVES_TO_GO;
     if (inc < 0.0) inc = 0.0;
+    // "Move Overhead" is the lag between the interface's clock and the engine's
+    // (pipes, network, the GUI itself): it comes off the time before anything
+    // is planned, and no time goes below 0 by it.
+    double overhead = option_spin("Move Overhead") / static_cast<double>(MS_PER_SECOND);
+    if (movetime >= 0.0) movetime = movetime > overhead ? movetime - overhead : 0.0;
+    if (time >= 0.0) time = time > overhead ? time - overhead : 0.0;
     if (movetime >= 0.0) {
         search_limits.time_limited = true;
         search_limits.target_time = MOVETIME_TARGET * movetime;

@@ -44,8 +44,9 @@ void clock_reset();
 // The time budget: a fixed movetime when it is at least 0; else, when time is
 // at least 0, the side to move's clock of time seconds with an increment of inc
 // (below 0: none) and moves_to_go moves to the next control (outside
-// 1..DEFAULT_MOVES_TO_GO: DEFAULT_MOVES_TO_GO); else no time limit. Then thread
-// 0's poll interval for a short budget or a node limit (set before this call).
+// 1..DEFAULT_MOVES_TO_GO: DEFAULT_MOVES_TO_GO); else no time limit. "Move
+// Overhead" comes off movetime and time first. Then thread 0's poll interval
+// for a short budget or a node limit (set before this call).
 void clock_set_budget(double movetime, double time, double inc, int moves_to_go);
 // A root move other than the first failed high: the best move is changing.
 inline void clock_best_move_changed(root_info& info) {

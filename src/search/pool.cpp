@@ -31,11 +31,11 @@ void helper_main(int index) {
 
 void create_helpers() {
     int n = option_spin("Number of Threads");
-    for (int i = 1; i < n; i++) {
+    for (int i = helpers_created + 1; i < n; i++) {
         search_threads[i].wake = platform_semaphore_create();
         platform_thread_start(helper_main, i);
+        helpers_created = i;
     }
-    helpers_created = n - 1;
 }
 
 void resume_helpers() {

@@ -1,5 +1,7 @@
-// The search thread pool: helpers 1 .. "Number of Threads" - 1 are created once
-// at the deferred initialisation, parked, and resumed by every search.
+// The search thread pool: helpers 1 .. "Number of Threads" - 1 are created at
+// the deferred initialisation, and the missing ones when a larger count is set
+// later (while no search runs); they are parked between searches and resumed by
+// every search. A helper, once created, lives until the process ends.
 //
 // Thread 0 is the main thread itself. Each helper waits on its own semaphore, so
 // a resume that arrives before the helper has parked again is not lost; it runs
@@ -15,13 +17,14 @@
 // True when the process is ending: a resumed helper ends itself.
 extern std::atomic<bool> quitting;
 
-// Creates the helpers, parked. Once, from deferred_init.
+// Creates, parked, the helpers that "Number of Threads" asks for and that do not
+// exist yet. From deferred_init, and after a new thread count; no search runs.
 void create_helpers();
 // Wakes the helpers: each starts its search, or ends when quitting is set.
 void resume_helpers();
-// Threads a search uses: "Number of Threads", clamped to the threads created at
-// the deferred initialisation (1 before it). A later larger value never makes a
-// search wait for a thread that does not exist.
+// Threads a search uses: "Number of Threads", clamped to the threads created
+// (1 before the deferred initialisation), so that a search never waits for a
+// thread that does not exist.
 int search_thread_count();
 // Sets the stop flag of every helper of the search and waits until each has
 // marked itself done (its results are then visible to the caller).

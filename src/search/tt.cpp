@@ -68,7 +68,7 @@ void store_changed(trans_slot& slot, uint64_t key, uint64_t old, const slot_data
 // Each counter has one writer: a plain load and store is enough.
 void count_claim(const slot_data& d, int thread) {
     if (stamp_generation(d.stamp) != trans.generation) {
-        std::atomic<uint32_t>& n = trans.used[thread].count;
+        std::atomic<uint64_t>& n = trans.used[thread].count;
         n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
 }
@@ -96,15 +96,6 @@ int replacement_choice(const trans_slot* cluster) {
     return best;
 }
 
-uint32_t clamp_hash_mb(int hash_mb) {
-    if (hash_mb < HASH_MIN_MB) hash_mb = HASH_DEFAULT_MB;
-    uint64_t mb = static_cast<uint64_t>(hash_mb);
-    if (mb > TT_HASH_MAX) mb = TT_HASH_MAX;
-    uint64_t half_memory = platform_physical_memory_mb() / 2;
-    if (half_memory >= HASH_MIN_MB && mb > half_memory) mb = half_memory;
-    return static_cast<uint32_t>(mb);
-}
-
 } // namespace
 
 void tt_setup() {
@@ -115,27 +106,41 @@ void tt_setup() {
     tt_wipe();
 }
 
-// The largest power of two of bytes not above the size, in 16-byte slots.
-uint32_t tt_slot_count_for(int hash_mb) {
-    uint64_t bytes = clamp_hash_mb(hash_mb) * BYTES_PER_MB;
-    uint64_t power = 1;
-    while (power <= bytes) power <<= 1;
-    return static_cast<uint32_t>(power / 32 + (TT_CLUSTER - 1));
+int tt_hash_mb(int hash_mb) {
+    if (hash_mb < HASH_MIN_MB) return HASH_DEFAULT_MB;
+    return hash_mb < HASH_MAX_MB ? hash_mb : HASH_MAX_MB;
 }
 
-size_t table_bytes(uint32_t slot_count) {
+int tt_memory_limit_mb() {
+    uint64_t half_memory = platform_physical_memory_mb() / 2;
+    if (half_memory < HASH_MIN_MB) return 0;
+    return half_memory < HASH_MAX_MB ? static_cast<int>(half_memory) : HASH_MAX_MB;
+}
+
+// The largest power of two of bytes not above the size, in 16-byte slots.
+uint64_t tt_slot_count_for(int hash_mb) {
+    uint64_t bytes = static_cast<uint64_t>(tt_hash_mb(hash_mb)) * BYTES_PER_MB;
+    uint64_t power = 1;
+    while (power <= bytes) power <<= 1;
+    return power / 32 + (TT_CLUSTER - 1);
+}
+
+size_t table_bytes(uint64_t slot_count) {
     return static_cast<size_t>(slot_count) * sizeof(trans_slot);
 }
 
 void tt_allocate() {
-    uint32_t count = tt_slot_count_for(option_int("Hash"));
+    int hash_mb = tt_hash_mb(option_int("Hash"));
+    int limit_mb = tt_memory_limit_mb();
+    if (limit_mb > 0 && hash_mb > limit_mb) hash_mb = limit_mb;
+    uint64_t count = tt_slot_count_for(hash_mb);
     size_t bytes = table_bytes(count);
     void* memory = platform_table_alloc(bytes);
     if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());
     platform_advise_huge_pages(memory, bytes);
     trans.slots = static_cast<trans_slot*>(memory); // zero bits: every slot empty
     trans.slot_count = count;
-    trans.index_mask = count - TT_CLUSTER;
+    trans.index_mask = static_cast<uint32_t>(count - TT_CLUSTER);
     trans.untouched = true;
     tt_set_generation(0);
 }
@@ -236,8 +241,8 @@ void tt_save_line(const uint16_t* line, board_rec& board, int thread) {
     tt_save_line_entry(board.key, move, thread);
 }
 
-uint32_t tt_used() {
-    uint32_t sum = 0;
+uint64_t tt_used() {
+    uint64_t sum = 0;
     for (const tt_used_counter& n : trans.used) sum += n.count.load(std::memory_order_relaxed);
     return sum;
 }
@@ -246,7 +251,7 @@ uint32_t tt_used() {
 // sum can pass the slot count; the permille is capped at 1000.
 double tt_fill_permille() {
     if (trans.slot_count == 0) return 0.0;
-    uint32_t used = tt_used();
+    uint64_t used = tt_used();
     if (used > trans.slot_count) used = trans.slot_count;
     return 1000.0 * static_cast<double>(used) / static_cast<double>(trans.slot_count);
 }

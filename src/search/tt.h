@@ -42,10 +42,6 @@ constexpr int TT_DEPTH_LINE_ONLY = -127; // slot holds only a move of a principa
 constexpr int TT_VALUE_NONE = -30000;    // stored value of a line-only slot
 constexpr int TT_WON_STEP = 40;          // per-ply adjustment of large non-mate values
 
-// "Hash" in megabytes: below HASH_MIN_MB means HASH_DEFAULT_MB (core/options.h);
-// above TT_HASH_MAX (or above half the physical memory) is clamped.
-constexpr int TT_HASH_MAX = 65535;
-
 struct trans_slot {
     uint64_t key;
     uint64_t data; // move 0-15, depth - TT_DEPTH_EMPTY 16-23, stamp 24-31, value 32-47
@@ -53,12 +49,14 @@ struct trans_slot {
 static_assert(sizeof(trans_slot) * TT_CLUSTER == 64, "a cluster is 64 bytes");
 
 struct alignas(64) tt_used_counter {
-    std::atomic<uint32_t> count;
+    std::atomic<uint64_t> count;
 };
 
+// 64 GB ("Hash" 65536) are 2^32 slots and three: the count takes 64 bits, the
+// mask (the low key word's bits that index a cluster) 32.
 struct trans_table {
     trans_slot* slots; // null until the first allocation
-    uint32_t slot_count;
+    uint64_t slot_count;
     uint32_t index_mask;
     bool untouched; // no search since the allocation or the last wipe: still empty
     int generation;
@@ -79,10 +77,17 @@ extern trans_table trans;
 
 // Start-up: the table exists without slots.
 void tt_setup();
-// Slot count (a power of two plus TT_CLUSTER - 1) for a "Hash" value in megabytes,
-// after the default and clamp rules.
-uint32_t tt_slot_count_for(int hash_mb);
-// Sizes the table from "Hash" and allocates it, empty. The table must be released.
+// The megabytes a "Hash" value asks for: below HASH_MIN_MB HASH_DEFAULT_MB, above
+// HASH_MAX_MB that (core/options.h).
+int tt_hash_mb(int hash_mb);
+// The most megabytes the table takes: half the machine's physical memory (0
+// when that is not known or below HASH_MIN_MB: then no limit).
+int tt_memory_limit_mb();
+// Slot count (a power of two plus TT_CLUSTER - 1) for a "Hash" value in
+// megabytes, after tt_hash_mb: the largest power of two of bytes not above it.
+uint64_t tt_slot_count_for(int hash_mb);
+// Sizes the table from "Hash", at most tt_memory_limit_mb megabytes, and
+// allocates it, empty. The table must be released.
 void tt_allocate();
 // Frees the slots.
 void tt_release();
@@ -108,7 +113,7 @@ void tt_save_line(const uint16_t* line, board_rec& board, int thread);
 // unless the key already holds a searched result.
 void tt_save_line_entry(uint64_t key, int move, int thread);
 // Slots claimed by the current generation, all threads together.
-uint32_t tt_used();
+uint64_t tt_used();
 // Slots claimed by the current generation, per mille of the slot count (at most 1000).
 double tt_fill_permille();
 

@@ -66,12 +66,13 @@ constexpr int GO_LINE_SIZE = 32;
 
 } // namespace
 
-int bench_run(int depth, int threads) {
+bench_result bench_run(int depth, int threads) {
     char number[16];
     snprintf(number, sizeof number, "%d", threads);
     option_put("Hash", "16");
     option_put("OwnBook", "false");
     option_put("Number of Threads", number);
+    option_put("Threads", number);
     poll_reads_input = false;
     tt_setup();
     reset_search_state();
@@ -95,7 +96,6 @@ int bench_run(int depth, int threads) {
         send_line("%2d %-6s %12" PRId64 "  %s", i + 1, move, nodes, bench_positions[i]);
     }
     double seconds = real_seconds() - start;
-    send_line("nodes %" PRId64, total_nodes);
-    send_line("nps %.0f", seconds > 0.0 ? static_cast<double>(total_nodes) / seconds : 0.0);
-    return 0;
+    double nps = seconds > 0.0 ? static_cast<double>(total_nodes) / seconds : 0.0;
+    return {total_nodes, static_cast<int64_t>(nps + 0.5)};
 }

@@ -1,5 +1,6 @@
 #include "shell/go.h"
 
+#include "board/perft.h"
 #include "board/values.h"
 #include "book/book.h"
 #include "core/options.h"
@@ -13,6 +14,7 @@
 #include "shell/uci.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstring>
 
 namespace {
@@ -30,9 +32,9 @@ double next_seconds(char** save) {
     return (ms > 0 ? ms : 0) / static_cast<double>(MS_PER_SECOND);
 }
 
-const char* const go_keywords[] = {"binc",   "btime",       "depth",    "infinite",
-                                   "mate",   "movestogo",   "movetime", "nodes",
-                                   "ponder", "searchmoves", "winc",     "wtime"};
+const char* const go_keywords[] = {"binc",        "btime",    "depth", "infinite", "mate",
+                                   "movestogo",   "movetime", "nodes", "perft",    "ponder",
+                                   "searchmoves", "winc",     "wtime"};
 
 bool is_go_keyword(const char* token) {
     for (const char* keyword : go_keywords)
@@ -61,7 +63,7 @@ void restrict_root_moves() {
 } // namespace
 
 go_request parse_go_tokens(char* line) {
-    go_request r = {-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, -1, false, false, 0, {}};
+    go_request r = {-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, -1, -1, false, false, 0, {}};
     char* save = nullptr;
     strtok_r(line, " ", &save); // "go"
     const char* token = strtok_r(nullptr, " ", &save);
@@ -90,6 +92,8 @@ go_request parse_go_tokens(char* line) {
             r.movetime = next_seconds(&save);
         else if (strcmp(token, "nodes") == 0)
             r.nodes = std::max<int64_t>(text_to_int64(next_value(&save)), 0);
+        else if (strcmp(token, "perft") == 0)
+            r.perft = std::max(text_to_int(next_value(&save)), 0);
         else if (strcmp(token, "ponder") == 0)
             r.ponder = true;
         else if (strcmp(token, "winc") == 0)
@@ -140,8 +144,26 @@ void set_search_moves(const go_request& request, board_rec& board) {
     }
 }
 
+void go_perft(int depth) {
+    perft_move moves[MAX_MOVES];
+    int count = perft_divide(global_board, std::clamp(depth, 1, PERFT_MAX_DEPTH), moves);
+    uint64_t total = 0;
+    for (int i = 0; i < count; i++) {
+        char text[MOVE_TEXT_SIZE];
+        move_text(moves[i].move, text, sizeof text);
+        send_line("%s: %" PRIu64, text, moves[i].leaves);
+        total += moves[i].leaves;
+    }
+    write_raw("\n");
+    send_line("Nodes searched: %" PRIu64, total);
+}
+
 void parse_go(char* line) {
     go_request request = parse_go_tokens(line);
+    if (request.perft >= 0) {
+        go_perft(request.perft);
+        return;
+    }
     set_search_limits(request, global_board.turn);
     set_search_moves(request, global_board);
     searching = true;

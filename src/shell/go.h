@@ -22,6 +22,7 @@ constexpr int SINGLE_MOVE_DEPTH = 4; // depth cap when the position has at most 
 struct go_request {
     double wtime, btime, winc, binc, movetime;
     int depth, mate, movestogo;
+    int perft; // "perft N": count the move tree to depth N instead of searching
     int64_t nodes;
     bool infinite, ponder;
     // The tokens after "searchmoves" up to the next keyword, as given (a token
@@ -41,8 +42,16 @@ void set_search_limits(const go_request& request, int turn);
 // start_search; set by parse_go for every "go".
 void set_search_moves(const go_request& request, board_rec& board);
 // Called by the command loop with the whole "go" line, only when no search runs
-// and no best move is pending, after deferred_init. Returns when the search has ended.
+// and no best move is pending, after deferred_init. Returns when the search has
+// ended, or after the counts of "go perft".
 void parse_go(char* line);
+// "go perft N": for each legal move of the global board in generation order,
+// "move: count" (the leaves of its tree, depth - 1 plies below it), then an
+// empty line and "Nodes searched: total"; no "bestmove". A depth below 1 counts
+// as 1, one above PERFT_MAX_DEPTH as that. It runs to its end before the next
+// command is read.
+constexpr int PERFT_MAX_DEPTH = 64;
+void go_perft(int depth);
 // Puts search_limits and every thread's record into their pre-search state.
 void reset_search_state();
 // Runs one search of the global board with the current limits; returns when

@@ -20,6 +20,7 @@
 #include "shell/poll.h"
 #include "shell/report.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,18 +169,46 @@ void refresh_eval_settings() {
     load_eval_settings();
 }
 
+namespace {
+
+// The table from "Hash", and one line that says so when the machine's memory
+// makes it smaller than asked.
+void allocate_table() {
+    tt_allocate();
+    int asked = tt_hash_mb(option_int("Hash"));
+    int limit = tt_memory_limit_mb();
+    if (limit > 0 && asked > limit)
+        send_line("info string Hash %d MB is more than half of the physical memory: the table "
+                  "takes %d MB",
+                  asked,
+                  static_cast<int>((trans.slot_count - (TT_CLUSTER - 1)) * sizeof(trans_slot) /
+                                   (1 << 20)));
+}
+
+// The helpers "Number of Threads" asks for and the evaluation caches of every
+// thread, those that do not exist yet. No search runs.
+void make_search_threads() {
+    create_helpers(); // parked until the next search
+    int threads = search_thread_count();
+    pawn_tables_allocate(threads);
+    material_tables_allocate(threads);
+}
+
+bool is_thread_count_name(const char* name) {
+    return text_equals_nocase(name, "Threads") || text_equals_nocase(name, "Number of Threads");
+}
+
+} // namespace
+
 void deferred_init() {
     if (initialised) return;
     initialised = true;
     book_reopen();
-    tt_allocate();
+    allocate_table();
     report_lock_init();
     search_hooks = {search_poll, publish_line};
     quitting = false;
-    create_helpers(); // parked until the first search: the tables below are ready long before
-    int threads = search_thread_count();
-    pawn_tables_allocate(threads);
-    material_tables_allocate(threads);
+    make_search_threads();
     load_eval_settings();
 }
 
@@ -213,8 +242,30 @@ void setoption_command(char* line) {
         bitbases_reload();
     if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= HASH_MIN_MB) {
         tt_release();
-        tt_allocate();
+        allocate_table();
     }
+    // One setting under two names: the last one set wins. A larger count makes
+    // its threads now, before the next search.
+    if (is_thread_count_name(name)) {
+        option_put("Threads", value);
+        option_put("Number of Threads", value);
+        if (initialised) make_search_threads();
+    }
+}
+
+bool clear_hash_command(const char* line) {
+    const char* name_at = strstr(line, "name ");
+    const char* value_at = strstr(line, "value ");
+    if (name_at == nullptr || (value_at != nullptr && value_at <= name_at)) return false;
+    const char* name = name_at + strlen("name ");
+    const char* end = value_at != nullptr ? value_at - 1 : name + strlen(name);
+    char text[sizeof "Clear Hash"];
+    if (end - name != static_cast<ptrdiff_t>(sizeof text - 1)) return false;
+    memcpy(text, name, sizeof text - 1);
+    text[sizeof text - 1] = '\0';
+    if (!text_equals_nocase(text, "Clear Hash")) return false;
+    if (initialised) tt_wipe();
+    return true;
 }
 
 void command_step() {
@@ -243,7 +294,7 @@ void command_step() {
         resume_helpers();
         platform_exit(0);
     } else if (starts_with(line, "setoption ")) {
-        if (free_to_act()) {
+        if (free_to_act() && !clear_hash_command(line)) {
             setoption_command(line);
             refresh_eval_settings();
         }

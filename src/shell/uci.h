@@ -40,9 +40,15 @@ void deferred_init();
 // far stays. Writes into line (the FEN is cut off before "moves ").
 void position_command(char* line);
 // The "setoption" command: stores the value; a new bitbase path, cache size or
-// "SyzygyPath" reloads the bitbases, a new "Hash" reallocates the table once initialised.
+// "SyzygyPath" reloads the bitbases, a new "Hash" reallocates the table once
+// initialised, "Threads" and "Number of Threads" set each other and, once
+// initialised, make the threads a larger count asks for.
 // Called only while no search runs and no best move is pending.
 void setoption_command(char* line);
+// "setoption name Clear Hash" (a button: with or without a value) empties the
+// table as "ucinewgame" does, and does nothing else; true when the line names
+// it. Called only while no search runs and no best move is pending.
+bool clear_hash_command(const char* line);
 // Reopens the book and rereads the evaluation settings: after every "setoption"
 // line the command loop acts on, whatever option it names, known or not.
 void refresh_eval_settings();

@@ -273,7 +273,7 @@ std::string position_command(chooser& c) {
 
 // ---- options ----
 
-enum option_kind { SPIN, CHECK, COMBO, STRING_PATH, BOOK_PATH, HASH, THREADS, CACHE };
+enum option_kind { SPIN, CHECK, COMBO, STRING_PATH, BOOK_PATH, HASH, THREADS, CACHE, BUTTON };
 
 struct option_desc {
     const char* name;
@@ -282,7 +282,7 @@ struct option_desc {
 };
 
 const std::vector<option_desc> options = {
-    {"Hash", HASH, 4, 1024},
+    {"Hash", HASH, 4, 65536},
     {"Search Time", SPIN, 0, 3600},
     {"Search Depth", SPIN, 0, 20},
     {"Ponder", CHECK, 0, 0},
@@ -318,6 +318,9 @@ const std::vector<option_desc> options = {
     {"Ostra History Threshold", SPIN, 0, 100},
     {"Number of Threads", THREADS, 1, 16},
     {"UCI_Chess960", CHECK, 0, 0},
+    {"Threads", THREADS, 1, 16},
+    {"Move Overhead", SPIN, 0, 5000},
+    {"Clear Hash", BUTTON, 0, 0},
 };
 
 const std::vector<std::string> wild_numbers = {
@@ -380,6 +383,8 @@ std::string option_value(chooser& c, const option_desc& o) {
         return c.pick(bitbase_paths);
     case BOOK_PATH:
         return c.pick(book_paths);
+    case BUTTON: // pressed with no value; some interfaces send one anyway
+        return c.pick(std::vector<std::string>{"true", "false", ""});
     }
     return "";
 }
@@ -457,7 +462,10 @@ std::string go_command(chooser& c) {
         line += " mate " + std::to_string(c.between(-1, 3));
         break;
     case 6:
-        line += " searchmoves e2e4 d2d4 movetime " + std::to_string(c.between(1, 200));
+        line += c.chance(50)
+                    ? " searchmoves e2e4 d2d4 movetime " + std::to_string(c.between(1, 200))
+                    // move counts run before the next command is read: small depths
+                    : " perft " + std::to_string(c.chance(90) ? c.between(-1, 2) : 3);
         break;
     default: {
         int count = c.between(0, 6);
@@ -474,8 +482,9 @@ std::string go_command(chooser& c) {
     }
     // a keyword that needs a value at the very end ends the process: rare
     if (c.chance(3))
-        line += " " + c.pick(std::vector<std::string>{"depth", "wtime", "btime", "movetime", "mate",
-                                                      "nodes", "winc", "binc", "movestogo"});
+        line +=
+            " " + c.pick(std::vector<std::string>{"depth", "wtime", "btime", "movetime", "mate",
+                                                  "nodes", "winc", "binc", "movestogo", "perft"});
     else if (c.chance(10))
         line += " nodes " + c.pick(wild_numbers);
     if (c.chance(2)) line = "go"; // bare: ignored
@@ -560,7 +569,8 @@ std::vector<std::string> preamble(chooser& c) {
         lines.push_back("setoption name Bitbases Path value " +
                         (c.chance(50) ? bitbase_dir : syzygy_dir));
     if (c.chance(40))
-        lines.push_back("setoption name Number of Threads value " +
+        lines.push_back(std::string("setoption name ") +
+                        (c.chance(50) ? "Threads" : "Number of Threads") + " value " +
                         std::to_string(c.between(1, 8)));
     if (c.chance(20))
         lines.push_back("setoption name MultiPV value " + std::to_string(c.between(2, 10)));
@@ -651,6 +661,14 @@ bool move_word(const std::string& w) {
     return w.size() == 4 || strchr("nbrq", w[4]) != nullptr;
 }
 
+// A line of "go perft": "e2e4: 20".
+bool perft_line(const std::string& line) {
+    size_t colon = line.find(": ");
+    if (colon == std::string::npos || !move_word(line.substr(0, colon))) return false;
+    std::string count = line.substr(colon + 2);
+    return !count.empty() && count.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Empty when the line is one the engine may write; otherwise why not.
 std::string judge_line(const std::string& line, int index) {
     if (static_cast<int>(line.size()) > SEND_LIMIT)
@@ -661,6 +679,8 @@ std::string judge_line(const std::string& line, int index) {
         "id name ",          "id author ", "option name ", "info ", "EgbbProbe not Loaded!",
         "illegal position!", "fake egbb "};
     if (line == "uciok" || line == "readyok") return "";
+    // the counts of "go perft", an empty line, then their total
+    if (line.empty() || perft_line(line) || line.rfind("Nodes searched: ", 0) == 0) return "";
     for (const char* prefix : allowed)
         if (line.rfind(prefix, 0) == 0) return "";
     if (line.rfind("bestmove ", 0) == 0) {

@@ -10,7 +10,7 @@
 namespace {
 
 const std::vector<std::string> default_option_lines = {
-    "option name Hash type spin default 16 min 4 max 1024",
+    "option name Hash type spin default 16 min 4 max 65536",
     "option name Search Time type spin default 0 min 0 max 3600",
     "option name Search Depth type spin default 0 min 0 max 20",
     "option name Ponder type check default false",
@@ -46,6 +46,9 @@ const std::vector<std::string> default_option_lines = {
     // The added options follow the design's, in the order of the shared option list.
     "option name UCI_Chess960 type check default false",
     "option name SyzygyPath type string default <empty>",
+    "option name Threads type spin default 2 min 1 max 16",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Clear Hash type button",
 };
 
 // The answer to "uci" from "id name" to "uciok".
@@ -89,7 +92,7 @@ TEST(ShellProtocol, UciShowsChangedValueAfterSetoption) {
     engine.send("setoption name hash value 64");
     engine.send("setoption name Ponder value TRUE");
     std::vector<std::string> options = default_option_lines;
-    options[0] = "option name Hash type spin default 64 min 4 max 1024";
+    options[0] = "option name Hash type spin default 64 min 4 max 65536";
     options[3] = "option name Ponder type check default TRUE";
     EXPECT_EQ(uci_answer(engine), expected_uci(options));
 }
@@ -119,7 +122,7 @@ TEST(ShellProtocol, SetoptionParsingTable) {
          "option name SyzygyPath type string default <empty>"},
         // out of range and non-numbers are stored as given
         {"setoption name Hash value 99999", "Hash",
-         "option name Hash type spin default 99999 min 4 max 1024"},
+         "option name Hash type spin default 99999 min 4 max 65536"},
         {"setoption name Delta Margin value abc", "Delta Margin",
          "option name Delta Margin type spin default abc min 0 max 500"},
         // missing "value ": ignored

@@ -323,9 +323,10 @@ TEST(SyzygyPathProtocol, TbhitsFollowNodesWhileALibraryIsLoaded) {
         session.engine.send("setoption name Number of Threads value 2");
         if (!r.command.empty()) session.set(r.command);
         session.engine.sync();
-        // More than a second, for the once-a-second lines; a capture leads into the tables.
+        // Well over a second, for the once-a-second lines even on a loaded machine
+        // under Wine, where probes are slow; a capture leads into the tables.
         std::vector<std::string> lines =
-            search(session.engine, "8/8/4k3/8/3r4/3Q4/4K3/8 w - - 0 1", "go movetime 1500");
+            search(session.engine, "8/8/4k3/8/3r4/3Q4/4K3/8 w - - 0 1", "go movetime 2500");
         ASSERT_FALSE(lines.empty());
         EXPECT_GE(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& l) { return l.rfind("info time ", 0) == 0; }),

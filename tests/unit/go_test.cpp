@@ -38,6 +38,12 @@ TEST(GoTokens, KeywordsValuesAndSkippedTokens) {
     EXPECT_EQ(r.nodes, 123456789012);
     EXPECT_TRUE(r.infinite);
     EXPECT_TRUE(r.ponder);
+    EXPECT_EQ(r.perft, -1);
+
+    // "perft" takes a depth (below 0: 0, counted as 1); other words are skipped.
+    EXPECT_EQ(tokens("go perft 3").perft, 3);
+    EXPECT_EQ(tokens("go perft -2 wtime 100 foo").perft, 0);
+    EXPECT_EQ(tokens("go searchmoves e2e4 perft 2").perft, 2);
 
     // Nothing given: every value "not given".
     r = tokens("go ");
@@ -81,7 +87,8 @@ TEST(GoTokens, SearchmovesAndNodes) {
 }
 
 TEST(GoTokensDeathTest, KeywordWithoutValueIsFatal) {
-    for (const char* line : {"go depth", "go wtime 100 btime", "go nodes", "go movetime  "}) {
+    for (const char* line :
+         {"go depth", "go wtime 100 btime", "go nodes", "go movetime  ", "go perft"}) {
         EXPECT_EXIT(tokens(line), ::testing::ExitedWithCode(1),
                     "^parse_go\\(\\): missing argument\n$")
             << line;
@@ -100,7 +107,7 @@ TEST_F(GoLimits, WorkedBudgetTable) {
         {"go wtime 10000 movestogo 5", false, 1.7, 4.25},
         {"go wtime 300000 winc 5000 movestogo 40", false, 14.3, 214.5},
         {"go wtime 100000 movestogo 1", false, 94.0, 94.0},
-        {"go wtime 1000 winc 2000", false, 0.0, 0.0},
+        {"go wtime 1000 winc 2000", false, 0.45, 0.45}, // a short clock (below)
         {"go movetime 2000", false, 10.0, 2.0},
         {"go wtime 10000 movestogo 0", false, 8.5 / 30, 4.25},
     };
@@ -112,6 +119,60 @@ TEST_F(GoLimits, WorkedBudgetTable) {
         EXPECT_NEAR(search_limits.max_time, row.max, 0.00005) << row.line;
         EXPECT_FALSE(search_limits.depth_capped) << row.line;
         EXPECT_FALSE(search_limits.unbounded) << row.line;
+    }
+}
+
+// Under 2 s on the clock the reserve is half the clock, at least 50 ms; from
+// 2 s up it is the second of the table above, to the millisecond (the two
+// agree at 2 s).
+TEST_F(GoLimits, ShortClocksReserveHalfTheClock) {
+    struct {
+        const char* line;
+        double target, max;
+    } rows[] = {
+        {"go wtime 1000", 0.015, 0.225},           {"go wtime 1000 winc 10", 0.74 / 30, 0.37},
+        {"go wtime 1999", 0.89955 / 30, 0.449775}, {"go wtime 2000", 0.03, 0.45},
+        {"go wtime 2500", 1.375 / 30, 0.6875},     {"go wtime 100", 0.0015, 0.0225},
+        {"go wtime 60", 0.007 / 30, 0.0035}, // the 50 ms floor
+        {"go wtime 50 winc 10", 0.0, 0.0},   // nothing above the floor to plan
+        {"go wtime 1000 movestogo 1", 0.45, 0.45},
+    };
+    for (const auto& row : rows) {
+        limits(row.line);
+        EXPECT_TRUE(search_limits.time_limited) << row.line;
+        EXPECT_NEAR(search_limits.target_time, row.target, 0.00005) << row.line;
+        EXPECT_NEAR(search_limits.max_time, row.max, 0.00005) << row.line;
+    }
+}
+
+// "Move Overhead" comes off the own clock and off the fixed move time (or
+// "Search Time" in its place) before anything is planned, never below 0.
+TEST_F(GoLimits, MoveOverheadComesOffTheTime) {
+    struct {
+        const char* overhead;
+        const char* search_time;
+        const char* line;
+        int turn;
+        double target, max;
+    } rows[] = {
+        {"100", "0", "go wtime 60100", WHITE, 1.8667, 28.0},
+        {"100", "0", "go wtime 1000 btime 60100", BLACK, 1.8667, 28.0},
+        {"100", "0", "go movetime 2100", WHITE, 10.0, 2.0},
+        {"500", "3", "go wtime 60000 movetime 100", WHITE, 12.5, 2.5},
+        {"5000", "0", "go wtime 3000 winc 100", WHITE, 0.0, 0.0},
+        {"5000", "0", "go movetime 1000", WHITE, 0.0, 0.0},
+        {"99999", "0", "go wtime 65000", WHITE, 1.8667, 28.0}, // read as 5000
+        {"-50", "0", "go wtime 60000", WHITE, 1.8667, 28.0},   // read as 0
+        {"0", "0", "go wtime 60000", WHITE, 1.8667, 28.0},
+    };
+    for (const auto& row : rows) {
+        option_put("Move Overhead", row.overhead);
+        option_put("Search Time", row.search_time);
+        limits(row.line, row.turn);
+        EXPECT_TRUE(search_limits.time_limited) << row.overhead << ": " << row.line;
+        EXPECT_NEAR(search_limits.target_time, row.target, 0.00005)
+            << row.overhead << ": " << row.line;
+        EXPECT_NEAR(search_limits.max_time, row.max, 0.00005) << row.overhead << ": " << row.line;
     }
 }
 

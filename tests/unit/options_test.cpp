@@ -26,7 +26,7 @@ TEST_F(OptionsTest, TableHasTheThirtyFiveRowsOfTheDesignFirst) {
     EXPECT_STREQ(option_table[DESIGN_ROWS - 1].name, "Number of Threads");
     EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
     EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
-    const char* added[] = {"UCI_Chess960", "SyzygyPath"};
+    const char* added[] = {"UCI_Chess960", "SyzygyPath", "Threads", "Move Overhead", "Clear Hash"};
     ASSERT_EQ(OPTION_COUNT, DESIGN_ROWS + static_cast<int>(std::size(added)));
     for (size_t i = 0; i < std::size(added); i++) {
         EXPECT_STREQ(option_table[DESIGN_ROWS + i].name, added[i]);
@@ -113,10 +113,12 @@ TEST_F(OptionsTest, SpinOptionsReadWithinTheirAnnouncedRanges) {
         }
         EXPECT_STREQ(option_get(row.name), "abc"); // the stored text is untouched
     }
-    EXPECT_EQ(spins, 23);
+    EXPECT_EQ(spins, 25);
     int low = 0, high = 0;
-    option_range(*option_lookup("Number of Threads"), &low, &high);
-    EXPECT_EQ(high, MAX_THREADS); // the per-thread arrays hold every value read
+    for (const char* name : {"Number of Threads", "Threads"}) {
+        option_range(*option_lookup(name), &low, &high);
+        EXPECT_EQ(high, MAX_THREADS) << name; // the per-thread arrays hold every value read
+    }
     option_range(*option_lookup("MultiPV"), &low, &high);
     EXPECT_EQ(high, MAX_PV_LINES);
     EXPECT_FALSE(option_range(*option_lookup("Ponder"), &low, &high));

@@ -4,6 +4,7 @@
 #include "board/move.h"
 #include "board/values.h"
 #include "core/options.h"
+#include "platform/platform.h"
 #include "search/tt.h"
 #include "shell/uci.h"
 
@@ -33,23 +34,38 @@ uint64_t cluster_key(int n, uint32_t low = 0x1234) { return (uint64_t(n + 1) << 
 
 } // namespace
 
+// 64 GB are 2^32 slots and three: the count must not wrap at 32 bits.
 TEST(TransTableSizing, PowerOfTwoOfBytesNotAboveTheOption) {
     struct {
         int hash_mb;
-        uint32_t slots;
+        uint64_t slots;
     } cases[] = {
-        {16, (1u << 20) + 3}, {20, (1u << 20) + 3}, {4, (1u << 18) + 3},  {1024, (1u << 26) + 3},
-        {2, (1u << 20) + 3},  {0, (1u << 20) + 3},  {-5, (1u << 20) + 3}, {31, (1u << 20) + 3},
+        {16, (1u << 20) + 3},           {20, (1u << 20) + 3},      {4, (1u << 18) + 3},
+        {1024, (1u << 26) + 3},         {2, (1u << 20) + 3},       {0, (1u << 20) + 3},
+        {-5, (1u << 20) + 3},           {31, (1u << 20) + 3},      {2048, (1u << 27) + 3},
+        {65535, (1ull << 31) + 3},      {65536, (1ull << 32) + 3}, {65537, (1ull << 32) + 3},
+        {2000000000, (1ull << 32) + 3},
     };
     for (const auto& c : cases) EXPECT_EQ(tt_slot_count_for(c.hash_mb), c.slots) << c.hash_mb;
+    EXPECT_EQ(HASH_MAX_MB, 65536) << "a 64-bit build";
 }
 
+// The table takes at most half the physical memory: a huge "Hash" is sized
+// from that half (a power of two of bytes not above it).
 TEST(TransTableSizing, HugeValuesAreClampedToHalfTheMemory) {
-    uint64_t slots = tt_slot_count_for(2000000000);
-    uint64_t bytes = slots * sizeof(trans_slot);
-    EXPECT_LE(bytes, uint64_t(TT_HASH_MAX) << 20);
-    EXPECT_GE(slots, (1u << 18) + 3);
-    EXPECT_EQ((slots - 3) & (slots - 4), 0u) << "power of two plus three";
+    int limit = tt_memory_limit_mb();
+    ASSERT_GE(limit, HASH_MIN_MB) << "the machine's memory is known";
+    EXPECT_LE(uint64_t(limit), platform_physical_memory_mb() / 2);
+    options_reset();
+    option_put("Hash", "2000000000");
+    tt_allocate();
+    uint64_t bytes = (trans.slot_count - 3) * sizeof(trans_slot);
+    EXPECT_LE(bytes, uint64_t(limit) << 20);
+    EXPECT_GT(bytes, uint64_t(limit) << 19);
+    EXPECT_EQ(trans.slot_count, tt_slot_count_for(limit));
+    EXPECT_EQ(trans.index_mask, trans.slot_count - 4);
+    tt_release();
+    options_reset();
 }
 
 TEST_F(TransTable, HashOptionBelowFourAfterInitialisationLeavesTheTable) {
