@@ -246,9 +246,12 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
     board.key_history[board.history_size++] = board.key;
     board.turn = opp;
 
-    int flags = board.castle_flags & board.castle_keep[from] & board.castle_keep[to];
-    uint64_t key = board.key ^ side_key() ^ castle_key[board.castle_flags ^ flags];
-    board.castle_flags = flags;
+    uint64_t key = board.key ^ side_key();
+    if (int flags = board.castle_flags) { // rights left: the move may end some
+        int kept = flags & board.castle_keep[from] & board.castle_keep[to];
+        key ^= castle_key[flags ^ kept];
+        board.castle_flags = kept;
+    }
     if (board.en_passant_square != NO_SQUARE) {
         key ^= en_passant_key(board.en_passant_square);
         board.en_passant_square = NO_SQUARE;
@@ -335,8 +338,8 @@ uint64_t move_prefetch_key(const board_rec& board, int move) {
     int kind = kind_index[board.square[from]], victim = board.square[to];
     uint64_t key = board.key ^ side_key() ^ kind_key(kind, from_index) ^ kind_key(kind, to_index64);
     if (victim != EMPTY) key ^= kind_key(kind_index[victim], to_index64);
-    int flags = board.castle_flags & board.castle_keep[from] & board.castle_keep[to];
-    key ^= castle_key[board.castle_flags ^ flags];
+    if (int flags = board.castle_flags)
+        key ^= castle_key[flags ^ (flags & board.castle_keep[from] & board.castle_keep[to])];
     if (board.en_passant_square != NO_SQUARE) key ^= en_passant_key(board.en_passant_square);
     return key;
 }
