@@ -50,7 +50,7 @@ help:
 	@echo "make test-wine     the Windows build's tests under Wine, and the Linux tests driving ostra.exe"
 	@echo "make test-syzygy5  the five-men Syzygy tests over ../shared/data (SYZYGY_TABLES=DIR); skipped without"
 	@echo "make test-dist     install, Debian package and release archives, tested"
-	@echo "make windows       cross-build build-win/ostra.exe, ostra-tool.exe and the two egbbdll.dll"
+	@echo "make windows       cross-build build-win/ostra.exe, ostra-tool.exe, the two egbbdll.dll (profile-guided)"
 	@echo "make bench         speed figures: perft, bench on 1-8 threads, nodes per second beside other engines"
 	@echo "make fuzz          10 minutes of fuzzing (FUZZ_MINUTES=N or FUZZ_SECONDS=N)"
 	@echo "make install       install into PREFIX (default /usr/local; DESTDIR for staging); make uninstall"
@@ -80,10 +80,9 @@ build-tsan: deps fathom-source
 	@cmake --build build-tsan -j $(JOBS)
 
 # The Windows programs, cross-built with mingw-w64: build-win/ostra.exe and
-# build-win/ostra-tool.exe, statically linked.
+# build-win/ostra-tool.exe, statically linked, profile-guided (trained under
+# Wine in build-win-pgo/) and link-time optimised as the Linux build is.
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest
-WIN_CMAKE := $(CMAKE_CFG) -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DOSTRA_GAVIOTA_SOURCE_DIR=$(CURDIR)/build-win/gaviotatb/source
 
 windows-deps:
 	@scripts/ensure-packages $(WIN_PACKAGES)
@@ -92,8 +91,8 @@ windows-deps:
 # Debian's source packages.
 windows: windows-deps fathom-source
 	@scripts/fetch-debian-source gaviotatb build-win/gaviotatb || true
-	@$(WIN_CMAKE) >/dev/null
-	@cmake --build build-win -j $(JOBS)
+	@scripts/release-build --windows build-win $(JOBS) \
+	    -DOSTRA_GAVIOTA_SOURCE_DIR=$(CURDIR)/build-win/gaviotatb/source
 
 run: build
 	@./build/ostra
@@ -209,7 +208,7 @@ deb: build dist-deps
 
 dist: build windows dist-deps
 	@scripts/package tar build $(DIST_DIR)
-	@scripts/package zip build-win/ostra.exe $(DIST_DIR)
+	@scripts/package zip build-win $(DIST_DIR)
 
 # Installs into a temporary DESTDIR and drives the installed engine, builds the
 # package (file list, lintian) and unpacks the archives; then make EXE=path in
@@ -232,4 +231,4 @@ format-check:
 	@scripts/check-format
 
 clean:
-	@rm -rf build build-pgo build-exe build-exe-pgo build-san build-tsan build-fuzz build-win build-src $(DIST_DIR)
+	@rm -rf build build-pgo build-exe build-exe-pgo build-san build-tsan build-fuzz build-win build-win-pgo build-src $(DIST_DIR)

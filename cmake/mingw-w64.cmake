@@ -10,3 +10,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The small code model: data is reached directly from the code, RIP-relative.
+# The default (medium) reaches every variable of another file through a
+# pointer of its own (.refptr), in case a DLL holds it, which costs a load at
+# each table lookup; everything is linked statically here.
+set(CMAKE_C_FLAGS_INIT "-mcmodel=small")
+set(CMAKE_CXX_FLAGS_INIT "-mcmodel=small")

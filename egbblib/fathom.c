@@ -12,6 +12,19 @@
 // of threads at once; no probe takes the lock again.
 //
 // Included whole, so that the set-up can call Fathom's own table probe.
+//
+// On Windows Fathom opens its tables with CreateFile, which reads the name as
+// ANSI text; fathom_open_file (fathom_files.cpp) opens a name that is valid
+// UTF-8 as UTF-8, as the engine opens its files (platform/file_names.h), so
+// that the tables of folders named in any language load.
+#ifdef _WIN32
+#include <windows.h>
+HANDLE fathom_open_file(const char* name, DWORD access, DWORD share,
+                        LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                        HANDLE template_file);
+#undef CreateFile
+#define CreateFile fathom_open_file
+#endif
 #define TB_NO_HELPER_API
 #define TB_CUSTOM_POP_COUNT(x) ((unsigned)__builtin_popcountll(x))
 #include "tbprobe.c"

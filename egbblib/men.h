@@ -13,6 +13,7 @@
 #pragma once
 
 #include "egbb/egbbdll.h"
+#include "platform/file_names.h"
 
 #include <atomic>
 #include <cstdint>
@@ -86,13 +87,28 @@ struct material_set {
     bool any() const;
 };
 
-// Calls found(name) with the file name of every entry of folder; false when
-// the folder cannot be read.
+// The file name of a folder entry when it is plain ASCII, as every table's
+// is; empty otherwise (on Windows a name that the narrow text could not hold).
+inline std::string folder_entry_name(const std::filesystem::path& entry) {
+    std::string name;
+    const std::filesystem::path file = entry.filename();
+    for (auto c : file.native()) {
+        if (static_cast<uint32_t>(c) > 0x7F) return std::string(); // a negative char too
+        name += static_cast<char>(c);
+    }
+    return name;
+}
+
+// Calls found(name) with the file name of every entry of folder whose name is
+// plain ASCII (folder_entry_name); false when the folder cannot be read. The
+// folder is named as the engine names files (platform/file_names.h).
 template <class F> bool folder_scan(const char* folder, F found) {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
-         it.increment(error))
-        found(it->path().filename().string());
+    for (fs::directory_iterator it(platform_file_path(folder), error);
+         !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::string name = folder_entry_name(it->path());
+        if (!name.empty()) found(name);
+    }
     return !error;
 }

@@ -62,14 +62,17 @@ double real_elapsed(const thread_timer& timer) {
 
 void refresh_thread_stats(search_thread& t) {
     thread_slot& slot = t.slot;
-    const thread_timer& timer = slot.timer;
-    double elapsed = real_elapsed(timer);
+    double elapsed = real_elapsed(slot.timer);
     slot.elapsed.set(elapsed);
     slot.speed.set(elapsed >= 1.0 ? static_cast<double>(slot.node_count.get()) / elapsed : 0.0);
+}
 
+void refresh_cpu_load(search_thread& t) {
+    thread_slot& slot = t.slot;
+    const thread_timer& timer = slot.timer;
     double cpu = timer.is_running ? cpu_seconds() - timer.cpu_start : 0.0;
     if (cpu < 0.0) cpu = 0.0;
-    double real = real_elapsed(timer);
+    double real = slot.elapsed.get();
     double load = 0.0;
     if (cpu > 0.0 && real > 0.0) load = cpu / real < 1.0 ? cpu / real : 1.0;
     slot.cpu_load.set(load);

@@ -135,5 +135,11 @@ double cpu_seconds();
 void thread_timer_start(search_thread& t);
 // Stops the clock and zeroes it.
 void thread_timer_reset(search_thread& t);
-// Updates elapsed, speed and cpu_load of the thread from its clock and node count.
+// Updates elapsed and speed of the thread from its clock and node count.
 void refresh_thread_stats(search_thread& t);
+// Updates cpu_load of the thread: the process's processor time since the
+// thread's clock started over elapsed as last refreshed, at most 1. Reading the
+// processor time is a system call (under Wine a round trip to its server, some
+// 60 microseconds), so only the report reads it, when it shows the load; the
+// polls, hundreds a second, refresh elapsed and speed only.
+void refresh_cpu_load(search_thread& t);

@@ -118,6 +118,7 @@ void print_lines(int kind) {
 }
 
 void send_statistics() {
+    refresh_cpu_load(search_threads[0]);
     const thread_slot& slot = search_threads[0].slot;
     char hits[TBHITS_TEXT_SIZE];
     send_line("info time %.0f nodes %" PRId64 "%s nps %.0f cpuload %.0f",

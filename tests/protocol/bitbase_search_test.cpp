@@ -8,10 +8,13 @@
 #include "board/movegen.h"
 #include "core/options.h"
 #include "egbb/egbb.h"
+#include "platform/file_names.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,11 +40,12 @@ int table_value(const board_rec& board) {
     return value;
 }
 
-// A search in a fresh engine with the ready bitbase folder.
+// A search in a fresh engine with the ready bitbase folder (or another).
 std::vector<std::string> search_with_bitbases(const std::string& fen, const std::string& go,
-                                              int threads = 1) {
+                                              int threads = 1,
+                                              const std::string& folder = engine_egbb_dir()) {
     engine_process engine;
-    engine.send("setoption name Bitbases Path value " + engine_egbb_dir());
+    engine.send("setoption name Bitbases Path value " + folder);
     prepare(engine, threads);
     std::vector<std::string> lines = search(engine, fen, go);
     EXPECT_EQ(engine.error_text(), "");
@@ -142,6 +146,24 @@ TEST_F(BitbaseSearch, ConcurrentMateLinesOfFourThreadsAreWhole) {
         EXPECT_TRUE(mated) << line;
     }
     EXPECT_GT(mate_lines, 0);
+}
+
+// GUIs send the path of a folder named in any language in UTF-8: the engine
+// loads the library from it, and the library its tables.
+TEST_F(BitbaseSearch, MateScoreFromAFolderNamedInAnyLanguage) {
+    namespace fs = std::filesystem;
+    const std::string folder = non_ascii_temp_folder("egbb-");
+    const fs::path where = platform_file_path(folder.c_str());
+    for (const fs::directory_entry& entry : fs::directory_iterator(engine_egbb_dir()))
+        fs::copy_file(entry.path(), where / entry.path().filename());
+    const char* fen = "8/8/8/3k4/8/8/7Q/4K3 w - - 0 1";
+    static board_rec board;
+    board_from_fen(board, fen);
+    int moves = (MATE - table_value(board) + 1) / 2;
+    ASSERT_GT(moves, 5); // far beyond what a search to depth 3 sees alone
+    std::vector<std::string> lines = search_with_bitbases(fen, "go depth 3", 1, folder);
+    EXPECT_EQ(score_of(last_main_line(lines)), "mate " + std::to_string(moves));
+    fs::remove_all(where);
 }
 
 TEST_F(BitbaseSearch, DrawnPawnEndingScoresZero) {

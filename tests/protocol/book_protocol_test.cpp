@@ -2,11 +2,13 @@
 // every accepted "setoption" reopens the file.
 #include "book_file.h"
 #include "engine_process.h"
+#include "platform/file_names.h"
 #include "temp_path.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,4 +137,19 @@ TEST(BookProtocol, AnythingButARegularFileIsNoBook) {
 #else
     remove(fifo.c_str());
 #endif
+}
+
+// GUIs send the path of a book in a folder named in any language in UTF-8.
+TEST(BookProtocol, ABookInAFolderNamedInAnyLanguage) {
+    const std::string folder = non_ascii_temp_folder("books-");
+    const std::string path = folder + "/book.bin";
+    ASSERT_TRUE(book_file_write(path, {{START_POSITION_KEY, book_move("d2d4"), 1}}));
+    engine_process engine;
+    engine.send("setoption name Number of Threads value 1");
+    engine.send("setoption name BookFile value " + path);
+    EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove d2d4");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(TIMEOUT_MS), 0);
+    EXPECT_EQ(engine.error_text(), "");
+    std::filesystem::remove_all(platform_file_path(folder.c_str()));
 }

@@ -153,7 +153,7 @@ TEST(ShellProtocol, SetoptionParsingTable) {
 
 TEST(ShellProtocol, IsreadyAndIgnoredLines) {
     engine_process engine;
-    engine.read_for(200); // banner
+    engine.sync(); // the banner, and a start-up warning that may come late under Wine
     for (const char* line : {"isready ", " isready", "ISREADY", "Uci", "uci ", "go", "debug on",
                              "ucinewgame", "stop", "ponderhit", "hello", ""})
         engine.send(line);
@@ -164,14 +164,14 @@ TEST(ShellProtocol, IsreadyAndIgnoredLines) {
 
 TEST(ShellProtocol, CarriageReturnBeforeNewlineIsNotPartOfTheLine) {
     engine_process engine;
-    engine.read_for(200);
+    engine.sync();
     engine.send_raw("isready\r\n");
     EXPECT_EQ(engine.read_until("readyok", 5000).size(), 1u);
 }
 
 TEST(ShellProtocol, VeryLongLineIsReadAsTwoLines) {
     engine_process engine;
-    engine.read_for(200);
+    engine.sync();
     // 65535 characters fill one line; the rest, "isready", arrives as a line of its own.
     engine.send(std::string(65535, 'x') + "isready");
     EXPECT_EQ(engine.read_until("readyok", 5000).size(), 1u);

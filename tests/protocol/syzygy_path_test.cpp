@@ -323,11 +323,17 @@ TEST(SyzygyPathProtocol, TbhitsFollowNodesWhileALibraryIsLoaded) {
         session.engine.send("setoption name Number of Threads value 2");
         if (!r.command.empty()) session.set(r.command);
         session.engine.sync();
-        // Well over a second, for the once-a-second lines even on a loaded machine
-        // under Wine, where probes are slow; a capture leads into the tables.
-        std::vector<std::string> lines =
-            search(session.engine, "8/8/4k3/8/3r4/3Q4/4K3/8 w - - 0 1", "go movetime 2500");
-        ASSERT_FALSE(lines.empty());
+        // An unlimited search until its first once-a-second line, however slowly
+        // the first probes come (under Wine a cold table cache gives thread 0 its
+        // first poll only after a second or more); a capture leads into the tables.
+        session.engine.send("position fen 8/8/4k3/8/3r4/3Q4/4K3/8 w - - 0 1");
+        session.engine.send("go infinite");
+        std::vector<std::string> lines = session.engine.read_until("info time ", SEARCH_TIMEOUT_MS);
+        ASSERT_FALSE(lines.empty()) << "no once-a-second line";
+        session.engine.send("stop");
+        std::vector<std::string> rest = session.engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+        ASSERT_FALSE(rest.empty());
+        lines.insert(lines.end(), rest.begin(), rest.end());
         EXPECT_GE(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& l) { return l.rfind("info time ", 0) == 0; }),
                   2)

@@ -92,6 +92,19 @@ TEST_F(Syzygy, WithoutTheDistanceFilesWinsComeFromWinDrawLossAlone) {
     EXPECT_EQ(library.probe({1, 20, 44, 2, 19, 9, 6, 0, 0}), 0);
 }
 
+// A folder named in any language, as GUIs send "SyzygyPath" in UTF-8: the
+// library lists it and opens its tables (on Windows by the wide-character calls).
+TEST_F(Syzygy, TablesLoadFromAFolderNamedInAnyLanguage) {
+    table_folder folder("rtb-" + non_ascii_letters(), {"KRvK.rtbw", "KRvK.rtbz"});
+    library_handle library(syzygy_library);
+    ASSERT_EQ(library.load_from(folder.text()), 1);
+    EXPECT_EQ(library.tables(), (std::array<int, 3>{1, 1, 0}));
+    // KRK (White Ka6, Rb1; Black Ka8), won, with its distance from the DTZ file.
+    const probe_args krk = {0, 40, 56, 3, 1, 0, 0, 0, 0};
+    EXPECT_EQ(outcome_of(library.probe(krk)), WIN);
+    EXPECT_GT(library.probe(krk), WIN_MIN);
+}
+
 // The tables of a list of folders answer together, each counted once; entries
 // that are empty (also at either end), missing or no folder are passed over, and
 // files of more than five men are counted but not used.

@@ -2,9 +2,11 @@
 // the arguments the binding hands over (checked with a recording stand-in),
 // clean failures, reloading, and values of real positions compared with
 // Gaviota probed directly, also from many threads at once.
+#include "ansi_name.h"
 #include "egbb/egbb.h"
 #include "egbb/egbbdll.h"
 #include "fake_egbbdll.h"
+#include "platform/file_names.h"
 #include "platform/library.h"
 #include "temp_path.h"
 
@@ -298,6 +300,29 @@ TEST_F(Bitbases, TheLibraryNameMayFillTheBufferToTheLastByte) {
         EXPECT_EQ(bitbases_load(path.c_str(), CACHE_BYTES), r.loads) << r.path_length;
     }
     fs::remove_all(base);
+}
+
+// A folder named in any language holds a working library and its tables: the
+// engine opens the library, and the library lists the folder and opens the
+// table, by a name in UTF-8 (and on Windows by one in the ANSI code page).
+TEST_F(Bitbases, LibraryAndTablesLoadFromAFolderNamedInAnyLanguage) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> folders = {temp_path("egbb-") + non_ascii_letters() + "/"};
+#ifdef _WIN32
+    if (!ansi_jose().empty()) folders.push_back(temp_path("egbb-ansi-") + ansi_jose() + "/");
+#endif
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        fs::path where = platform_file_path(folder.c_str());
+        fs::remove_all(where);
+        ASSERT_TRUE(fs::create_directories(where));
+        fs::copy_file(egbb_dir + EGBB_LIBRARY_FILE, where / EGBB_LIBRARY_FILE);
+        fs::copy_file(gaviota_tables + "kqk.gtb.cp4", where / "kqk.gtb.cp4");
+        ASSERT_TRUE(bitbases_load(folder.c_str(), CACHE_BYTES));
+        EXPECT_EQ(probe(kqk_white_mates_in_one), 29999);
+        ASSERT_FALSE(bitbases_load(missing_dir.c_str(), CACHE_BYTES)); // lets go of the folder
+        fs::remove_all(where);
+    }
 }
 
 TEST_F(Bitbases, KnownPositionsThroughTheBinding) {

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "platform/line_buffer.h"
+#include "platform/profile_dump.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,18 +12,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The profiling runtime of an instrumented build writes its data at exit, which
-// _exit skips: platform_exit asks for it first. The function exists (empty) in
-// every build, so that platform_exit looks the same to the profile.
-#ifdef OSTRA_PROFILE_GENERATE
-extern "C" void __gcov_dump() noexcept;
-__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept {
-    __gcov_dump();
-}
-#else
-__attribute__((noipa, no_profile_instrument_function)) static void write_profile() noexcept {}
-#endif
 
 namespace {
 

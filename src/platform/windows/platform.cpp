@@ -14,6 +14,8 @@
 #include "platform/platform.h"
 
 #include "platform/line_buffer.h"
+#include "platform/profile_dump.h"
+#include "platform/windows/wide_names.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -252,11 +254,12 @@ void platform_write_err(const char* text, size_t length) {
 
 // A folder does not open without backup semantics; a pipe or device opens
 // without waiting and is told apart by its type. Others may go on writing,
-// renaming or deleting the file while it is open.
+// renaming or deleting the file while it is open. The name is UTF-8 or ANSI
+// text (platform/file_names.h).
 FILE* platform_open_regular_file(const char* name) {
-    HANDLE file =
-        CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wide_name(name).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         errno = ENOENT;
         return nullptr;
@@ -278,6 +281,7 @@ FILE* platform_open_regular_file(const char* name) {
 const char* platform_error_text() { return strerror(errno); }
 
 void platform_exit(int status) {
+    write_profile();
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status));
 }
