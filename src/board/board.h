@@ -159,7 +159,7 @@ struct board_rec {
     // square of each right's rook by bit number (the corners in standard chess;
     // NO_SQUARE for a Chess960 right the position never had), and whether the
     // position is played as Chess960.
-    int castle_keep[BOARD_CELLS];
+    uint8_t castle_keep[BOARD_CELLS];
     uint8_t castle_rook[CASTLE_RIGHTS];
     int chess960;
 };

@@ -113,15 +113,16 @@ int read_castling_960(board_rec& board, const char* fen, int pos) {
 // the rook is taken.
 void set_castling_masks(board_rec& board) {
     if (!board.chess960) {
-        memcpy(board.castle_keep, castle_keep, sizeof board.castle_keep);
+        for (int sq = 0; sq < BOARD_CELLS; sq++)
+            board.castle_keep[sq] = static_cast<uint8_t>(castle_keep[sq]);
         for (int b = 0; b < CASTLE_RIGHTS; b++)
             board.castle_rook[b] = static_cast<uint8_t>(castle_rights[b].rook_square);
         return;
     }
-    for (int& keep : board.castle_keep) keep = CASTLE_ALL;
+    for (uint8_t& keep : board.castle_keep) keep = CASTLE_ALL;
     for (int b = 0; b < CASTLE_RIGHTS; b++) {
         if (!(board.castle_flags & (1 << b))) continue;
-        int lost = ~(1 << b);
+        auto lost = static_cast<uint8_t>(~(1 << b));
         board.castle_keep[first_rank_king(board, b / 2)] &= lost;
         board.castle_keep[board.castle_rook[b]] &= lost;
     }

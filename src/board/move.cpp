@@ -176,17 +176,11 @@ inline void move_man(board_rec& board, int colour, int code, int from, int to, i
     if (is_pawn(code)) board.pawn_key ^= change;
 }
 
-// The squares of a castling move of colour: from the king's destination in
-// standard chess, from the rook's square in Chess960.
-castle_squares castle_squares_of(const board_rec& board, int move, int colour) {
+// The squares of a Chess960 castling of colour, whose to-square holds the rook.
+castle_squares castle_squares_960(int move, int colour) {
     int from = move_from(move), to = move_to(move);
-    if (board.chess960) {
-        int side = to > from ? CASTLE_SHORT : CASTLE_LONG;
-        return {from, castle_king_target(colour, side), to, castle_rook_target(colour, side)};
-    }
-    int rook_from, rook_to;
-    castle_rook_squares(to, rook_from, rook_to);
-    return {from, to, rook_from, rook_to};
+    int side = to > from ? CASTLE_SHORT : CASTLE_LONG;
+    return {from, castle_king_target(colour, side), to, castle_rook_target(colour, side)};
 }
 
 // The saved fields of undo_rec mirror the board's fields from turn to
@@ -212,45 +206,29 @@ inline void restore_fields(board_rec& board, const undo_rec& undo) {
     memcpy(&board.turn, &undo.saved_turn, SAVED_BYTES);
 }
 
-// The last steps of make_move for a castling, called as its tail: king and
-// rook go to their squares with their piece-square values and keys, then the
-// key is stored. Out of line, so that castling costs the other moves nothing.
-[[gnu::noinline]] void castle(board_rec& board, int move, int me, uint64_t key) {
-    castle_squares c = castle_squares_of(board, move, me);
-    if (board.chess960) {
-        // Lifted and put down: a man that stays changes nothing.
-        int men[2] = {board.square[c.king_from], board.square[c.rook_from]};
-        int from[2] = {to_index(c.king_from), to_index(c.rook_from)};
-        int to[2] = {to_index(c.king_to), to_index(c.rook_to)};
-        lift_and_place(board, me, c);
-        for (int i = 0; i < 2; i++) {
-            int kind = kind_index[men[i]];
-            board.pst_opening += pst_open(kind, to[i]) - pst_open(kind, from[i]);
-            board.pst_endgame += pst_end(kind, to[i]) - pst_end(kind, from[i]);
-            key ^= kind_key(kind, from[i]) ^ kind_key(kind, to[i]);
-        }
-    } else {
-        move_man(board, me, board.square[c.king_from], c.king_from, c.king_to,
-                 move_from_index(move), move_to_index(move), key);
-        move_man(board, me, board.square[c.rook_from], c.rook_from, c.rook_to,
-                 to_index(c.rook_from), to_index(c.rook_to), key);
+// The last steps of make_move for a Chess960 castling: king and rook are lifted
+// and put down (a man that stays changes nothing) with their piece-square values
+// and keys, then the key is stored. Out of line: standard chess never comes here.
+[[gnu::noinline, gnu::cold]] void castle_960(board_rec& board, int move, int me, uint64_t key) {
+    castle_squares c = castle_squares_960(move, me);
+    int men[2] = {board.square[c.king_from], board.square[c.rook_from]};
+    int from[2] = {to_index(c.king_from), to_index(c.rook_from)};
+    int to[2] = {to_index(c.king_to), to_index(c.rook_to)};
+    lift_and_place(board, me, c);
+    for (int i = 0; i < 2; i++) {
+        int kind = kind_index[men[i]];
+        board.pst_opening += pst_open(kind, to[i]) - pst_open(kind, from[i]);
+        board.pst_endgame += pst_end(kind, to[i]) - pst_end(kind, from[i]);
+        key ^= kind_key(kind, from[i]) ^ kind_key(kind, to[i]);
     }
     board.key = key;
     assert(board_is_ok(board));
 }
 
-// unmake_move of a castling (which captures nothing), likewise.
-[[gnu::noinline]] void uncastle(board_rec& board, int move, const undo_rec& undo) {
-    int me = undo.saved_turn;
-    castle_squares c = castle_squares_of(board, move, me);
-    if (board.chess960) {
-        lift_and_place(board, me, {c.king_to, c.king_from, c.rook_to, c.rook_from});
-    } else {
-        shift_man(board, me, board.square[c.rook_to], c.rook_to, c.rook_from, to_index(c.rook_to),
-                  to_index(c.rook_from));
-        shift_man(board, me, board.square[c.king_to], c.king_to, c.king_from, move_to_index(move),
-                  move_from_index(move));
-    }
+// unmake_move of a Chess960 castling (which captures nothing), likewise.
+[[gnu::noinline, gnu::cold]] void uncastle_960(board_rec& board, int move, const undo_rec& undo) {
+    castle_squares c = castle_squares_960(move, undo.saved_turn);
+    lift_and_place(board, undo.saved_turn, {c.king_to, c.king_from, c.rook_to, c.rook_from});
     restore_fields(board, undo);
     assert(board_is_ok(board));
 }
@@ -268,9 +246,12 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
     board.key_history[board.history_size++] = board.key;
     board.turn = opp;
 
-    int flags = board.castle_flags & board.castle_keep[from] & board.castle_keep[to];
-    uint64_t key = board.key ^ side_key() ^ castle_key[board.castle_flags ^ flags];
-    board.castle_flags = flags;
+    uint64_t key = board.key ^ side_key();
+    if (int flags = board.castle_flags) { // rights left: the move may end some
+        int kept = flags & board.castle_keep[from] & board.castle_keep[to];
+        key ^= castle_key[flags ^ kept];
+        board.castle_flags = kept;
+    }
     if (board.en_passant_square != NO_SQUARE) {
         key ^= en_passant_key(board.en_passant_square);
         board.en_passant_square = NO_SQUARE;
@@ -283,23 +264,38 @@ void make_move(board_rec& board, int move, undo_rec& undo) {
     board.halfmove_clock = is_pawn(piece) ? 0 : board.halfmove_clock + 1;
     board.capture_square = NO_SQUARE;
 
-    // A Chess960 castling's to-square holds its own rook: no capture.
-    if (kind == MOVE_CASTLE) return castle(board, move, me, key);
     int taken = kind == MOVE_EN_PASSANT ? to ^ STEP_UP : to;
-    if (board.square[taken] != EMPTY) capture_man(board, undo, opp, taken, key);
-    if (kind == MOVE_PROMOTION)
+    if (board.square[taken] != EMPTY) {
+        // A Chess960 castling's to-square holds its own rook, which it does not take.
+        if (kind == MOVE_CASTLE) return castle_960(board, move, me, key);
+        capture_man(board, undo, opp, taken, key);
+    }
+    if (kind == MOVE_PROMOTION) {
         promote(board, undo, move, me, key);
-    else
+    } else {
         move_man(board, me, piece, from, to, move_from_index(move), move_to_index(move), key);
+        if (kind == MOVE_CASTLE) {
+            int rook_from, rook_to;
+            castle_rook_squares(to, rook_from, rook_to);
+            move_man(board, me, board.square[rook_from], rook_from, rook_to, to_index(rook_from),
+                     to_index(rook_to), key);
+        }
+    }
     board.key = key;
     assert(board_is_ok(board));
 }
 
 void unmake_move(board_rec& board, int move, const undo_rec& undo) {
-    if (move_kind(move) == MOVE_CASTLE) return uncastle(board, move, undo);
     int from = move_from(move), to = move_to(move), kind = move_kind(move);
     int me = undo.saved_turn;
     int from_index = move_from_index(move), to_index64 = move_to_index(move);
+    if (kind == MOVE_CASTLE) {
+        if (board.chess960) return uncastle_960(board, move, undo);
+        int rook_from, rook_to;
+        castle_rook_squares(to, rook_from, rook_to);
+        shift_man(board, me, board.square[rook_to], rook_to, rook_from, to_index(rook_to),
+                  to_index(rook_from));
+    }
     if (kind == MOVE_PROMOTION) {
         int code = board.square[to];
         list_remove(board, board.piece_list[me], board.piece_count[me], board.list_index[to]);
@@ -342,8 +338,8 @@ uint64_t move_prefetch_key(const board_rec& board, int move) {
     int kind = kind_index[board.square[from]], victim = board.square[to];
     uint64_t key = board.key ^ side_key() ^ kind_key(kind, from_index) ^ kind_key(kind, to_index64);
     if (victim != EMPTY) key ^= kind_key(kind_index[victim], to_index64);
-    int flags = board.castle_flags & board.castle_keep[from] & board.castle_keep[to];
-    key ^= castle_key[board.castle_flags ^ flags];
+    if (int flags = board.castle_flags)
+        key ^= castle_key[flags ^ (flags & board.castle_keep[from] & board.castle_keep[to])];
     if (board.en_passant_square != NO_SQUARE) key ^= en_passant_key(board.en_passant_square);
     return key;
 }

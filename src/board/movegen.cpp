@@ -210,7 +210,7 @@ namespace {
 // destination is empty but for the two of them, and no square the king crosses
 // or lands on is attacked with both taken off the board. Complete legality:
 // keeps_king_safe lets these moves pass.
-[[gnu::cold]] void castles_960(move_list& list, const board_rec& board) {
+[[gnu::noinline, gnu::cold]] void castles_960(move_list& list, const board_rec& board) {
     int me = board.turn, king = king_square(board, me);
     for (int side : {CASTLE_SHORT, CASTLE_LONG}) {
         int b = castle_bit(me, side);
@@ -238,11 +238,9 @@ namespace {
 } // namespace
 
 void generate_castles(move_list& list, const board_rec& board) {
-    if (board.chess960) {
-        castles_960(list, board);
-        return;
-    }
     int flags = board.castle_flags;
+    if (flags == 0) return;
+    if (board.chess960) return castles_960(list, board);
     if (board.turn == WHITE) {
         if ((flags & CASTLE_WHITE_SHORT) && board.square[F1] == EMPTY &&
             board.square[G1] == EMPTY && !square_attacked_by(board, F1, BLACK))

@@ -50,10 +50,11 @@ bool pushes_passed_pawn(const board_rec& board, int move) {
 int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv,
                    bool capture_extended, bool* capture_extended_child) {
     *capture_extended_child = false;
-    // A Chess960 castling's to-square holds its own rook, which it does not take.
+    // A Chess960 castling's to-square holds its own rook, which it does not take
+    // (with a man on the to-square, the kind's low bit is castling).
     int victim = board.square[move_to(move)];
     if (in_pv && victim != EMPTY && !is_pawn(victim) && near_bare_piece_counts(board) &&
-        move_kind(move) != MOVE_CASTLE)
+        !(move & MOVE_CASTLE))
         return depth;
     if (single_reply) return depth;
     if (move_gives_check(board, move)) {
@@ -63,7 +64,7 @@ int extended_depth(int depth, int move, board_rec& board, bool single_reply, boo
     }
     if (!in_pv) return depth - 1;
     if (pushes_passed_pawn(board, move)) return depth;
-    if (victim != EMPTY && !capture_extended && move_kind(move) != MOVE_CASTLE &&
+    if (victim != EMPTY && !capture_extended && !(move & MOVE_CASTLE) &&
         exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR) {
         *capture_extended_child = true;
         return depth;
