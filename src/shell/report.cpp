@@ -104,6 +104,12 @@ bool repeats_earlier_line(int i) {
     return false;
 }
 
+// The move to ponder on after a line's best move: its second move, when the
+// line starts with that best move.
+int ponder_move(const line_rec& line) {
+    return line.line[0] == line.move && line.line[1] != MOVE_NULL ? line.line[1] : 0;
+}
+
 // The report line of thread t's line, with the thread's figures now.
 void fill_line(search_thread& t, const line_rec& line, report_line& r) {
     r.mate = mate_distance(line.value);
@@ -246,7 +252,7 @@ void report_bestmove() {
     }
     const line_rec& best = search_threads[b].lines[0];
     int move = best.move;
-    int ponder = best.line[0] == best.move && best.line[1] != MOVE_NULL ? best.line[1] : 0;
+    int ponder = ponder_move(best);
     // With several lines a later line can score above line 0 and be shown first:
     // the move played is the one shown on top.
     if (search_limits.last_shown > 0 && report_lines[0].move != 0) {
@@ -255,8 +261,7 @@ void report_bestmove() {
     }
     if (chosen != nullptr) {
         move = chosen->move;
-        ponder =
-            chosen->line[0] == chosen->move && chosen->line[1] != MOVE_NULL ? chosen->line[1] : 0;
+        ponder = ponder_move(*chosen);
     }
     if (move == 0) {
         // No legal move at the root: the null move text keeps the interface going.
