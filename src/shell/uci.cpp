@@ -116,11 +116,13 @@ void syzygy_reload(int cache_bytes) {
     if (!bitbases_loaded)
         send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",
                   library);
-    else if (bitbases_tables_found(&found) && found.larger > 0)
+    else if (!bitbases_tables_found(&found))
+        return;
+    else if (found.larger > 0)
         send_line("info string SyzygyPath: %d WDL and %d DTZ tables found; %d tables of more than "
                   "five men are not used (the search probes at most five men)",
                   found.wdl, found.dtz, found.larger);
-    else if (bitbases_tables_found(&found))
+    else
         send_line("info string SyzygyPath: %d WDL and %d DTZ tables found", found.wdl, found.dtz);
 }
 
