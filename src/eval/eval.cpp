@@ -94,7 +94,7 @@ int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace
 
     score_pieces(board, m, p, opening, endgame);
     if constexpr (Traced) recorder.note(TERM_PIECES, opening, endgame);
-    score_king_safety(board, m, opening);
+    score_king_safety(board, m, opening, thread);
     if constexpr (Traced) recorder.note(TERM_KING_SAFETY, opening, endgame);
     score_passed_pawns(board, p, opening, endgame);
     if constexpr (Traced) recorder.note(TERM_PASSED_PAWNS, opening, endgame);

@@ -13,5 +13,7 @@ constexpr int ATTACK_COUNT_SIZE = 16;
 constexpr int ATTACK_SCALE_ONE = 256;
 extern const int attack_count_scale[ATTACK_COUNT_SIZE];
 
-// Adds White's minus Black's king safety to the opening accumulator only.
-void score_king_safety(const board_rec& board, const material_rec& material, int& opening);
+// Adds White's minus Black's king safety to the opening accumulator only, with
+// the shelter cache of the search thread.
+void score_king_safety(const board_rec& board, const material_rec& material, int& opening,
+                       int thread);
