@@ -265,21 +265,44 @@ void generate_all(move_list& list, const board_rec& board) {
     generate_castles(list, board);
 }
 
+namespace {
+
+// A slider's lines by (code & SLIDER_FLAGS) >> SLIDER_LINE_SHIFT: 1 diagonal, 2
+// orthogonal, 3 both; and the ray directions of its steps, in step order.
+constexpr int SLIDER_LINE_SHIFT = 5;
+static_assert(DIAGONAL_FLAG >> SLIDER_LINE_SHIFT == 1 && ORTHOGONAL_FLAG >> SLIDER_LINE_SHIFT == 2);
+constexpr int slider_directions[4][RAY_DIRECTIONS] = {
+    {},
+    {RAY_DOWN_LEFT, RAY_DOWN_RIGHT, RAY_UP_LEFT, RAY_UP_RIGHT},
+    {RAY_DOWN, RAY_LEFT, RAY_RIGHT, RAY_UP},
+    {RAY_DOWN_LEFT, RAY_DOWN, RAY_DOWN_RIGHT, RAY_LEFT, RAY_RIGHT, RAY_UP_LEFT, RAY_UP,
+     RAY_UP_RIGHT},
+};
+
+inline bits_t slider_lines(int lines, int index) {
+    return (lines & 1 ? bishop_lines[index] : 0) | (lines & 2 ? rook_lines[index] : 0);
+}
+
+} // namespace
+
 void generate_captures(move_list& list, const board_rec& board) {
     int me = board.turn, opp_flag = colour_flag(me ^ 1);
     bits_t enemy = board.occupied[me ^ 1], occupied = enemy | board.occupied[me];
     for (const int* s = board.piece_list[me]; *s; s++) {
         int code = board.square[*s], index = to_index(*s), bits = index << 6;
         if (code & SLIDER_FLAGS) {
+            // Mostly no enemy man shares a line with the slider: its attacks are not needed.
+            int lines = (code & SLIDER_FLAGS) >> SLIDER_LINE_SHIFT;
+            if ((slider_lines(lines, index) & enemy) == 0) continue;
             // At most one capture per ray: emitted in step order, as the walk would.
             bits_t captures = piece_attacks(code, index, occupied) & enemy;
-            if (captures == 0) continue;
-            for (const int* step = step_list[code]; *step; step++) {
+            for (const int* direction = slider_directions[lines]; captures; direction++) {
                 // Written always, kept only when the ray holds a capture: no branch to mispredict.
-                bits_t capture = captures & ray_bits[ray_direction(*step)][index];
+                bits_t capture = captures & ray_bits[*direction][index];
                 list.move[list.size] =
                     static_cast<move_t>(bits | bits_lowest(capture | square_bit(63)));
                 list.size += capture != 0;
+                captures ^= capture;
             }
         } else {
             // Knight jumps and king steps come in step order from the lowest index up.
