@@ -416,6 +416,19 @@ bool exchange_at_least(int move, const board_rec& board, int threshold) {
     if (margin < 0) return false;
     bool promotes = promotion_row[to];
     if (!promotes && on_target <= margin) return true;
+    // Mostly a pawn or a knight answers, the cheapest men (and never men that a
+    // capture uncovers): when giving up the mover for it already misses the
+    // bound, no more of the exchange is needed.
+    if (!promotes) {
+        int to64 = move_to_index(move);
+        const bits_t* kinds = board.kind_bits;
+        int need = on_target - margin;
+        if (pawn_capture_targets(square_bit(to64), me) & kinds[KIND_PAWN + opp]) {
+            if (PAWN_VALUE < need) return false;
+        } else if (knight_bits[to64] & kinds[KIND_KNIGHT + opp]) {
+            if (KNIGHT_VALUE < need) return false;
+        }
+    }
 
     exchange_men sides[2];
     men_clear(sides[WHITE]);
