@@ -103,6 +103,13 @@ bool pawn_evasion(move_list& list, int from, int to, bool stop_at_first) {
 bool piece_evasions(move_list& list, const board_rec& board, int target, bool legal_only,
                     bool stop_at_first) {
     int me = board.turn;
+    // Mostly no piece reaches the square: then the list is not walked.
+    int index = to_index(target);
+    bits_t occupied = board_occupied(board);
+    if ((knight_bits[index] & board.kind_bits[KIND_KNIGHT + me]) == 0 &&
+        (diagonal_sliders(board, me) & bishop_attacks(index, occupied)) == 0 &&
+        (orthogonal_sliders(board, me) & rook_attacks(index, occupied)) == 0)
+        return false;
     for (const int* s = board.piece_list[me] + 1; *s; s++) {
         if (!attacks_over_empty(board, board.square[*s], *s, target) ||
             (legal_only && piece_is_pinned(board, *s, me)))
@@ -112,23 +119,23 @@ bool piece_evasions(move_list& list, const board_rec& board, int target, bool le
     return false;
 }
 
-// The step goes straight away from a checking slider along its line (the square
-// looks free only because the king itself blocks the line).
-bool steps_along_check_line(const attack_rec& checkers, int step) {
-    for (int i = 0; i < checkers.count; i++)
-        if (step == -checkers.inc[i]) return true;
-    return false;
-}
-
+// The king's steps come in king_steps order, which is the order of their
+// 64-indexes from the lowest up.
 bool king_evasions(move_list& list, const board_rec& board, const attack_rec& checkers,
                    bool legal_only, bool stop_at_first) {
-    int me = board.turn, king = king_square(board, me), own = colour_flag(me);
-    for (const int* step = king_steps; *step; step++) {
-        if (steps_along_check_line(checkers, *step)) continue;
-        int to = king + *step, target = board.square[to];
-        if (target == OFF_BOARD || (target & own)) continue;
-        if (legal_only && square_attacked_by(board, to, me ^ 1)) continue;
-        if (add_or_stop(list, make_move_value(king, to), stop_at_first)) return true;
+    int me = board.turn, king = king_square(board, me), king_index = to_index(king);
+    bits_t targets = king_bits[king_index] & ~board.occupied[me];
+    // A step straight away from a checking slider only looks free: the king blocks the line.
+    for (int i = 0; i < checkers.count; i++) {
+        int away = king - checkers.inc[i];
+        if (checkers.inc[i] != 0 && is_playing_square(away))
+            targets &= ~square_bit(to_index(away));
+    }
+    int bits = king_index << 6;
+    for (; targets; targets &= targets - 1) {
+        int to_index64 = bits_lowest(targets);
+        if (legal_only && square_attacked_by(board, to_square(to_index64), me ^ 1)) continue;
+        if (add_or_stop(list, bits | to_index64, stop_at_first)) return true;
     }
     return false;
 }
