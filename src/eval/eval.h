@@ -51,7 +51,7 @@ inline int apply_win_scale(int v, const int win_scale[2]) {
 int evaluate(board_rec& board, int alpha, int beta, int thread);
 // One thread's cache: direct-mapped by the low bits of the position key, the
 // whole key kept as the check.
-constexpr int EVAL_CACHE_SIZE = 16384;
+constexpr int EVAL_CACHE_SIZE = 65536;
 constexpr int EVAL_UNKNOWN = INT32_MIN;
 struct eval_cache_entry {
     uint64_t key;
