@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
+#include "shell/display.h"
 #include "shell/go.h"
 #include "shell/poll.h"
 #include "shell/report.h"
@@ -62,6 +63,7 @@ void play_moves(board_rec& board, const char* text) {
         if (move == MOVE_NONE || !is_legal_move(board, move)) return;
         undo_rec undo;
         make_move(board, move, undo);
+        if (board.turn == WHITE) board.fullmove_number++; // Black has moved
         board_trim_history(board);
         text += length;
     }
@@ -306,5 +308,10 @@ void command_step() {
         uci_command();
     } else if (strcmp(line, "ucinewgame") == 0) {
         if (free_to_act() && initialised) tt_wipe();
+    } else if (strcmp(line, "d") == 0 || strcmp(line, "eval") == 0) {
+        if (free_to_act()) {
+            deferred_init();
+            line[0] == 'd' ? display_command() : eval_command();
+        }
     }
 }
