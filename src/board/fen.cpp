@@ -146,8 +146,8 @@ int read_counter(const char* fen, int& pos, int limit, int fallback) {
     if (fen[pos] != ' ' || fen[pos + 1] < '0' || fen[pos + 1] > '9') return fallback;
     int value = 0;
     for (pos++; fen[pos] >= '0' && fen[pos] <= '9'; pos++) {
-        value = value * 10 + (fen[pos] - '0');
-        if (value > limit) value = limit;
+        int digit = fen[pos] - '0';
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
     }
     return value;
 }
