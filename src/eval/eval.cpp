@@ -5,8 +5,11 @@
 #include "eval/passed.h"
 #include "eval/pieces.h"
 #include "eval/weights.h"
+#include "core/services.h"
 
-eval_cache eval_caches[MAX_THREADS];
+#include <new>
+
+eval_cache* eval_caches[MAX_THREADS];
 
 const char* const eval_term_name[TERM_COUNT] = {
     "material", "pst", "pawns", "tempo", "patterns", "pieces", "king_safety", "passed_pawns",
@@ -122,7 +125,7 @@ int evaluate(board_rec& board, int alpha, int beta, int thread) {
 }
 
 int evaluate_cached(board_rec& board, int alpha, int beta, int thread) {
-    eval_cache_entry& e = eval_caches[thread].entry[board.key & (EVAL_CACHE_SIZE - 1)];
+    eval_cache_entry& e = eval_caches[thread]->entry[board.key & (EVAL_CACHE_SIZE - 1)];
     if (e.key == board.key) {
         material_probe(board, thread);
         pawn_probe(board, thread);
@@ -142,7 +145,17 @@ int evaluate_cached(board_rec& board, int alpha, int beta, int thread) {
 }
 
 void eval_cache_clear(int thread) {
-    for (eval_cache_entry& e : eval_caches[thread].entry) e = {0, EVAL_UNKNOWN, EVAL_UNKNOWN};
+    for (eval_cache_entry& e : eval_caches[thread]->entry) e = {0, EVAL_UNKNOWN, EVAL_UNKNOWN};
+}
+
+bool eval_thread_tables_make(int threads) {
+    for (int t = 0; t < threads && t < MAX_THREADS; t++) {
+        if (eval_caches[t] != nullptr) continue;
+        eval_caches[t] = new (std::nothrow) eval_cache;
+        if (eval_caches[t] == nullptr) return false;
+        eval_cache_clear(t);
+    }
+    return material_tables_allocate(threads) && pawn_tables_allocate(threads);
 }
 
 int evaluate_traced(board_rec& board, int thread, eval_trace& trace) {
@@ -150,4 +163,23 @@ int evaluate_traced(board_rec& board, int thread, eval_trace& trace) {
     eval_parts parts;
     trace.value = evaluate_steps<true>(board, 0, 0, thread, &trace, parts);
     return trace.value;
+}
+
+void eval_trace_send(board_rec& board, int thread) {
+    eval_trace trace;
+    evaluate_traced(board, thread, trace);
+    const material_rec& m = trace.material;
+    send_line("material kind %d flags %d side_flags %d %d win_scale %d %d phase %d opening %d "
+              "endgame %d",
+              m.endgame_kind, m.flags, m.side_flags[WHITE], m.side_flags[BLACK], m.win_scale[WHITE],
+              m.win_scale[BLACK], m.phase, m.opening, m.endgame);
+    const pawn_rec& p = trace.pawns;
+    send_line("pawns opening %d endgame %d pawn_flags %d %d passed_files %d %d lone_file_square "
+              "%d %d",
+              p.opening, p.endgame, p.pawn_flags[WHITE], p.pawn_flags[BLACK], p.passed_files[WHITE],
+              p.passed_files[BLACK], p.lone_file_square[WHITE], p.lone_file_square[BLACK]);
+    for (int t = 0; t < TERM_COUNT; t++)
+        send_line("term %s %d %d", eval_term_name[t], trace.opening[t], trace.endgame[t]);
+    send_line("scale %d %d", trace.win_scale[WHITE], trace.win_scale[BLACK]);
+    send_line("eval %d", trace.value);
 }

@@ -8,8 +8,8 @@
 //
 // evaluate never changes the board and writes only into the calling thread's
 // material and pawn tables, so threads evaluate without locks. Callers: the
-// searches (evaluate_cached), the tests (evaluate), the developer tool
-// (evaluate_traced).
+// searches (evaluate_cached), the tests (evaluate), the "eval" command and the
+// developer tool (eval_trace_send).
 //
 // The searches evaluate many positions more than once (re-searches, and the
 // quiescence search has no table), so each thread keeps the results of its
@@ -61,11 +61,17 @@ struct eval_cache_entry {
 struct alignas(64) eval_cache {
     eval_cache_entry entry[EVAL_CACHE_SIZE];
 };
-extern eval_cache eval_caches[MAX_THREADS];
+// Made with the thread's other tables (eval_thread_tables_make), never freed.
+extern eval_cache* eval_caches[MAX_THREADS];
+
+// Makes the evaluation's tables of threads 0 .. threads - 1 where they do not
+// exist yet: the cache below and the material and pawn tables. False when
+// memory is refused (what was made stays). No search runs.
+bool eval_thread_tables_make(int threads);
 
 // Starts loading the cache entry of a key into the processor's cache.
 inline void eval_cache_prefetch(uint64_t key, int thread) {
-    __builtin_prefetch(&eval_caches[thread].entry[key & (EVAL_CACHE_SIZE - 1)]);
+    __builtin_prefetch(&eval_caches[thread]->entry[key & (EVAL_CACHE_SIZE - 1)]);
 }
 // evaluate through the thread's cache; the cache must have been cleared since
 // the weights last changed (eval_cache_clear at the start of every search).
@@ -99,3 +105,8 @@ struct eval_trace {
 // evaluate without the lazy exit, recording every term. Terms that the
 // evaluation does not reach (a drawn material entry stops it early) stay 0.
 int evaluate_traced(board_rec& board, int thread, eval_trace& trace);
+// The trace of evaluate_traced as protocol lines: the material and pawn records,
+// each term's pair after its weight (White's view), the final win scales and the
+// value for the side to move ("eval V"). The engine's "eval" command and the
+// developer tool's print it.
+void eval_trace_send(board_rec& board, int thread);
