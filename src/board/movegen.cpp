@@ -128,8 +128,7 @@ bool king_evasions(move_list& list, const board_rec& board, const attack_rec& ch
     // A step straight away from a checking slider only looks free: the king blocks the line.
     for (int i = 0; i < checkers.count; i++) {
         int away = king - checkers.inc[i];
-        if (checkers.inc[i] != 0 && is_playing_square(away))
-            targets &= ~square_bit(to_index(away));
+        if (checkers.inc[i] != 0 && is_playing_square(away)) targets &= ~square_bit(to_index(away));
     }
     int bits = king_index << 6;
     for (; targets; targets &= targets - 1) {

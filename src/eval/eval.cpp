@@ -155,7 +155,8 @@ bool eval_thread_tables_make(int threads) {
         if (eval_caches[t] == nullptr) return false;
         eval_cache_clear(t);
     }
-    return material_tables_allocate(threads) && pawn_tables_allocate(threads);
+    return material_tables_allocate(threads) && pawn_tables_allocate(threads) &&
+           shelter_caches_make(threads);
 }
 
 int evaluate_traced(board_rec& board, int thread, eval_trace& trace) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -82,7 +83,8 @@ int shelter_compute(const king_view& v, int king) {
 // A king's shelter depends only on the pawns, the king's square, its side's
 // castling rights and shelter_variant: each thread keeps the shelters it
 // computed under the pawn key and those inputs, all of them compared whole.
-// The thread's own cache, so no lock; it never needs clearing.
+// The thread's own cache (made with its other evaluation tables), so no lock;
+// it never needs clearing.
 constexpr int SHELTER_CACHE_BITS = 12;
 constexpr uint32_t SHELTER_CACHE_SIZE = uint32_t{1} << SHELTER_CACHE_BITS;
 constexpr uint32_t SHELTER_TAG_MIX = 0x9E3779B1u; // spreads the inputs over the index bits
@@ -94,14 +96,14 @@ struct shelter_entry {
 struct alignas(64) shelter_cache {
     shelter_entry entry[SHELTER_CACHE_SIZE];
 };
-shelter_cache shelter_caches[MAX_THREADS];
+shelter_cache* shelter_caches[MAX_THREADS];
 
 int shelter_penalty(const king_view& v, int king, int thread) {
     int rights = v.board.castle_flags >> castle_bit(v.me, CASTLE_SHORT) & 3;
     uint32_t tag = static_cast<uint32_t>(king | rights << 8 | v.me << 10 | shelter_variant << 11);
     uint64_t key = v.board.pawn_key;
     uint32_t mixed = (static_cast<uint32_t>(key >> 32) ^ tag) * SHELTER_TAG_MIX;
-    shelter_entry& e = shelter_caches[thread].entry[mixed >> (32 - SHELTER_CACHE_BITS)];
+    shelter_entry& e = shelter_caches[thread]->entry[mixed >> (32 - SHELTER_CACHE_BITS)];
     if (e.pawn_key != key || e.tag != tag) {
         e.pawn_key = key;
         e.tag = tag;
@@ -197,6 +199,15 @@ int king_danger(const board_rec& board, const material_rec& material, int me, in
 }
 
 } // namespace
+
+bool shelter_caches_make(int threads) {
+    for (int t = 0; t < threads && t < MAX_THREADS; t++) {
+        if (shelter_caches[t] != nullptr) continue;
+        shelter_caches[t] = new (std::nothrow) shelter_cache{};
+        if (shelter_caches[t] == nullptr) return false;
+    }
+    return true;
+}
 
 const int attack_count_scale[ATTACK_COUNT_SIZE] = {0,   0,   128, 192, 224, 240, 248, 252,
                                                    254, 255, 256, 256, 256, 256, 256, 256};
