@@ -31,7 +31,7 @@ void helper_main(int index) {
 } // namespace
 
 void create_helpers() {
-    int n = option_spin("Number of Threads");
+    int n = options.threads;
     for (int i = helpers_created + 1; i < n; i++) {
         search_threads[i].wake = platform_semaphore_create();
         platform_thread_start(helper_main, i);
@@ -46,7 +46,7 @@ void resume_helpers() {
 
 int search_thread_count() {
     if (strength.limited) return 1;
-    int n = option_spin("Number of Threads");
+    int n = options.threads;
     return n < helpers_created + 1 ? n : helpers_created + 1;
 }
 

@@ -106,11 +106,6 @@ void tt_setup() {
     tt_wipe();
 }
 
-int tt_hash_mb(int hash_mb) {
-    if (hash_mb < HASH_MIN_MB) return HASH_DEFAULT_MB;
-    return hash_mb < HASH_MAX_MB ? hash_mb : HASH_MAX_MB;
-}
-
 int tt_memory_limit_mb() {
     uint64_t half_memory = platform_physical_memory_mb() / 2;
     if (half_memory < HASH_MIN_MB) return 0;
@@ -119,7 +114,7 @@ int tt_memory_limit_mb() {
 
 // The largest power of two of bytes not above the size, in 16-byte slots.
 uint64_t tt_slot_count_for(int hash_mb) {
-    uint64_t bytes = static_cast<uint64_t>(tt_hash_mb(hash_mb)) * BYTES_PER_MB;
+    uint64_t bytes = static_cast<uint64_t>(hash_mb) * BYTES_PER_MB;
     uint64_t power = 1;
     while (power <= bytes) power <<= 1;
     return power / 32 + (TT_CLUSTER - 1);
@@ -130,7 +125,7 @@ size_t table_bytes(uint64_t slot_count) {
 }
 
 void tt_allocate() {
-    int hash_mb = tt_hash_mb(option_int("Hash"));
+    int hash_mb = options.hash_mb;
     int limit_mb = tt_memory_limit_mb();
     if (limit_mb > 0 && hash_mb > limit_mb) hash_mb = limit_mb;
     uint64_t count = tt_slot_count_for(hash_mb);

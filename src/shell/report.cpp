@@ -176,7 +176,7 @@ void send_statistics() {
 
 void report_lines_clear() {
     for (int i = 0; i < MAX_PV_LINES; i++) report_lines[i] = report_line{};
-    show_wdl = option_is_true("UCI_ShowWDL");
+    show_wdl = options.show_wdl;
     root_material = wdl_material(global_board);
 }
 

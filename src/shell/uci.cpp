@@ -111,7 +111,7 @@ void syzygy_reload(int cache_bytes) {
         send_line("info string SyzygyPath: no Syzygy library beside the engine, so no tables");
         return;
     }
-    bitbases_loaded = bitbases_load_file(library, option_get("SyzygyPath"), cache_bytes);
+    bitbases_loaded = bitbases_load_file(library, option_text(OPT_SYZYGY_PATH), cache_bytes);
     bitbase_tables found;
     if (!bitbases_loaded)
         send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",
@@ -129,17 +129,17 @@ void syzygy_reload(int cache_bytes) {
 } // namespace
 
 void bitbases_reload() {
-    int cache_bytes = option_spin("Bitbases Cache Size") * (1 << 20);
-    if (!option_is_empty("SyzygyPath")) {
+    int cache_bytes = options.bitbases_cache_mb * (1 << 20);
+    if (!option_is_empty(OPT_SYZYGY_PATH)) {
         syzygy_reload(cache_bytes);
         return;
     }
-    const char* path = option_get("Bitbases Path");
+    const char* path = option_text(OPT_BITBASES_PATH);
     bitbases_loaded = bitbases_load(path, cache_bytes);
     // The built-in folder is the seed platform's: where it does not load, the
     // bitbase folder that came with the engine stands in for it.
     char bundled[BITBASE_OWN_NAME_SIZE];
-    if (!bitbases_loaded && strcmp(path, option_lookup("Bitbases Path")->default_text) == 0 &&
+    if (!bitbases_loaded && strcmp(path, option_table[OPT_BITBASES_PATH].default_text) == 0 &&
         bitbases_bundled_folder(bundled))
         bitbases_loaded = bitbases_load(bundled, cache_bytes);
     if (!bitbases_loaded) print_bitbase_warning();
@@ -177,7 +177,7 @@ namespace {
 // makes it smaller than asked.
 void allocate_table() {
     tt_allocate();
-    int asked = tt_hash_mb(option_int("Hash"));
+    int asked = options.hash_mb;
     int limit = tt_memory_limit_mb();
     if (limit > 0 && asked > limit)
         send_line("info string Hash %d MB is more than half of the physical memory: the table "
@@ -194,10 +194,6 @@ void make_search_threads() {
     int threads = search_thread_count();
     pawn_tables_allocate(threads);
     material_tables_allocate(threads);
-}
-
-bool is_thread_count_name(const char* name) {
-    return text_equals_nocase(name, "Threads") || text_equals_nocase(name, "Number of Threads");
 }
 
 } // namespace
@@ -217,7 +213,7 @@ void deferred_init() {
 void position_command(char* line) {
     char* fen = strstr(line, "fen ");
     char* moves = strstr(line, "moves ");
-    bool chess960 = option_is_true("UCI_Chess960");
+    bool chess960 = options.chess960;
     if (fen != nullptr) {
         if (moves != nullptr && moves > line) moves[-1] = '\0';
         board_from_fen(global_board, fen + strlen("fen "), chess960);
@@ -226,6 +222,36 @@ void position_command(char* line) {
     }
     if (moves != nullptr) play_moves(global_board, moves + strlen("moves "));
 }
+
+namespace {
+
+// What a change of the option runs at once (its row's effect), after the value
+// is stored.
+void run_option_effect(const option_rec& row) {
+    switch (row.effect) {
+    case ACTS_WHEN_READ:
+        break;
+    case RELOADS_BITBASES:
+        bitbases_reload();
+        break;
+    case RESIZES_TABLE:
+        // A size below the minimum keeps the table; the next allocation takes the default.
+        if (initialised && !option_below_min(row.id)) {
+            tt_release();
+            allocate_table();
+        }
+        break;
+    case MAKES_THREADS:
+        // A larger count makes its threads now, before the next search.
+        if (initialised) make_search_threads();
+        break;
+    case CLEARS_TABLE:
+        if (initialised) tt_wipe();
+        break;
+    }
+}
+
+} // namespace
 
 void setoption_command(char* line) {
     char* name_at = strstr(line, "name ");
@@ -237,36 +263,25 @@ void setoption_command(char* line) {
     if (value_at - 1 < name) return;
     value_at[-1] = '\0';
     const char* value = value_at + 6;
-    if (!option_put(name, value)) return;
-
-    if (text_equals_nocase(name, "Bitbases Path") ||
-        text_equals_nocase(name, "Bitbases Cache Size") || text_equals_nocase(name, "SyzygyPath"))
-        bitbases_reload();
-    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= HASH_MIN_MB) {
-        tt_release();
-        allocate_table();
-    }
-    // One setting under two names: the last one set wins. A larger count makes
-    // its threads now, before the next search.
-    if (is_thread_count_name(name)) {
-        option_put("Threads", value);
-        option_put("Number of Threads", value);
-        if (initialised) make_search_threads();
-    }
+    const option_rec* row = option_lookup(name);
+    if (row == nullptr) return;
+    option_set(row->id, value);
+    run_option_effect(*row);
 }
 
-bool clear_hash_command(const char* line) {
+bool button_command(const char* line) {
     const char* name_at = strstr(line, "name ");
     const char* value_at = strstr(line, "value ");
     if (name_at == nullptr || (value_at != nullptr && value_at <= name_at)) return false;
     const char* name = name_at + strlen("name ");
     const char* end = value_at != nullptr ? value_at - 1 : name + strlen(name);
-    char text[sizeof "Clear Hash"];
-    if (end - name != static_cast<ptrdiff_t>(sizeof text - 1)) return false;
-    memcpy(text, name, sizeof text - 1);
-    text[sizeof text - 1] = '\0';
-    if (!text_equals_nocase(text, "Clear Hash")) return false;
-    if (initialised) tt_wipe();
+    char text[OPTION_NAME_SIZE];
+    if (end < name || end - name >= static_cast<ptrdiff_t>(sizeof text)) return false;
+    memcpy(text, name, static_cast<size_t>(end - name));
+    text[end - name] = '\0';
+    const option_rec* row = option_lookup(text);
+    if (row == nullptr || row->type != OPTION_BUTTON) return false;
+    run_option_effect(*row);
     return true;
 }
 
@@ -296,7 +311,7 @@ void command_step() {
         resume_helpers();
         platform_exit(0);
     } else if (starts_with(line, "setoption ")) {
-        if (free_to_act() && !clear_hash_command(line)) {
+        if (free_to_act() && !button_command(line)) {
             setoption_command(line);
             refresh_eval_settings();
         }

@@ -22,7 +22,7 @@ class TransTable : public ::testing::Test {
   protected:
     void SetUp() override {
         options_reset();
-        option_put("Hash", "4");
+        option_set(OPT_HASH, "4");
         tt_setup();
         tt_allocate();
     }
@@ -34,20 +34,25 @@ uint64_t cluster_key(int n, uint32_t low = 0x1234) { return (uint64_t(n + 1) << 
 
 } // namespace
 
-// 64 GB are 2^32 slots and three: the count must not wrap at 32 bits.
+// 64 GB are 2^32 slots and three: the count must not wrap at 32 bits. A value
+// below the minimum takes the default size.
 TEST(TransTableSizing, PowerOfTwoOfBytesNotAboveTheOption) {
     struct {
-        int hash_mb;
+        const char* hash;
         uint64_t slots;
     } cases[] = {
-        {16, (1u << 20) + 3},           {20, (1u << 20) + 3},      {4, (1u << 18) + 3},
-        {1024, (1u << 26) + 3},         {2, (1u << 20) + 3},       {0, (1u << 20) + 3},
-        {-5, (1u << 20) + 3},           {31, (1u << 20) + 3},      {2048, (1u << 27) + 3},
-        {65535, (1ull << 31) + 3},      {65536, (1ull << 32) + 3}, {65537, (1ull << 32) + 3},
-        {2000000000, (1ull << 32) + 3},
+        {"16", (1u << 20) + 3},           {"20", (1u << 20) + 3},      {"4", (1u << 18) + 3},
+        {"1024", (1u << 26) + 3},         {"2", (1u << 20) + 3},       {"0", (1u << 20) + 3},
+        {"-5", (1u << 20) + 3},           {"31", (1u << 20) + 3},      {"2048", (1u << 27) + 3},
+        {"65535", (1ull << 31) + 3},      {"65536", (1ull << 32) + 3}, {"65537", (1ull << 32) + 3},
+        {"2000000000", (1ull << 32) + 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(tt_slot_count_for(c.hash_mb), c.slots) << c.hash_mb;
+    for (const auto& c : cases) {
+        option_set(OPT_HASH, c.hash);
+        EXPECT_EQ(tt_slot_count_for(options.hash_mb), c.slots) << c.hash;
+    }
     EXPECT_EQ(HASH_MAX_MB, 65536) << "a 64-bit build";
+    options_reset();
 }
 
 // The table takes at most half the physical memory: a huge "Hash" is sized
@@ -57,7 +62,7 @@ TEST(TransTableSizing, HugeValuesAreClampedToHalfTheMemory) {
     ASSERT_GE(limit, HASH_MIN_MB) << "the machine's memory is known";
     EXPECT_LE(uint64_t(limit), platform_physical_memory_mb() / 2);
     options_reset();
-    option_put("Hash", "2000000000");
+    option_set(OPT_HASH, "2000000000");
     tt_allocate();
     uint64_t bytes = (trans.slot_count - 3) * sizeof(trans_slot);
     EXPECT_LE(bytes, uint64_t(limit) << 20);
