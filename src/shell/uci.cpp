@@ -182,9 +182,7 @@ void allocate_table() {
     if (limit > 0 && asked > limit)
         send_line("info string Hash %d MB is more than half of the physical memory: the table "
                   "takes %d MB",
-                  asked,
-                  static_cast<int>((trans.slot_count - (TT_CLUSTER - 1)) * sizeof(trans_slot) /
-                                   (1 << 20)));
+                  asked, tt_table_mb(asked));
 }
 
 // The helpers "Number of Threads" asks for and the evaluation caches of every
