@@ -45,7 +45,8 @@ char* option_values[OPTION_COUNT];
 } // namespace
 
 // Columns: identifier, name, declared, type, default, min, max, choices, typed
-// field (int or bool), effect of a "setoption".
+// field (int or bool), effect of a "setoption", and for a string whether a bare
+// "value" empties it.
 // clang-format off
 constexpr option_rec option_table[] = {
     {OPT_HASH,                    "Hash",                     true,  OPTION_SIZE,   figure<HASH_DEFAULT_MB>.text, HASH_MIN_MB, HASH_MAX_MB, nullptr, &options.hash_mb, nullptr, RESIZES_TABLE},
@@ -53,7 +54,7 @@ constexpr option_rec option_table[] = {
     {OPT_SEARCH_DEPTH,            "Search Depth",             true,  OPTION_SPIN,   "0",               0, 20,   nullptr, &options.search_depth, nullptr, ACTS_WHEN_READ},
     {OPT_PONDER,                  "Ponder",                   true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.ponder, ACTS_WHEN_READ},
     {OPT_OWN_BOOK,                "OwnBook",                  true,  OPTION_CHECK,  "true",            0, 0,    nullptr, nullptr, &options.own_book, ACTS_WHEN_READ},
-    {OPT_BOOK_FILE,               "BookFile",                 true,  OPTION_STRING, "performance.bin", 0, 0,    nullptr, nullptr, nullptr, ACTS_WHEN_READ},
+    {OPT_BOOK_FILE,               "BookFile",                 true,  OPTION_STRING, "performance.bin", 0, 0,    nullptr, nullptr, nullptr, ACTS_WHEN_READ, true},
     {OPT_BITBASES_PATH,           "Bitbases Path",            true,  OPTION_STRING, "c:/egbb/",        0, 0,    nullptr, nullptr, nullptr, RELOADS_BITBASES},
     {OPT_BITBASES_CACHE_SIZE,     "Bitbases Cache Size",      true,  OPTION_SPIN,   "16",              16, 1024, nullptr, &options.bitbases_cache_mb, nullptr, RELOADS_BITBASES},
     {OPT_MULTIPV,                 "MultiPV",                  true,  OPTION_SPIN,   "1",               1, MAX_PV_LINES, nullptr, &options.multipv, nullptr, ACTS_WHEN_READ},
@@ -84,7 +85,7 @@ constexpr option_rec option_table[] = {
     {OPT_OSTRA_HISTORY_THRESHOLD, "Ostra History Threshold",  false, OPTION_SPIN,   "40",              0, 100,  nullptr, &options.extended_history_threshold, nullptr, ACTS_WHEN_READ},
     {OPT_NUMBER_OF_THREADS,       "Number of Threads",        true,  OPTION_SPIN,   "2",               1, MAX_THREADS, nullptr, &options.threads, nullptr, MAKES_THREADS},
     {OPT_UCI_CHESS960,            "UCI_Chess960",             true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.chess960, ACTS_WHEN_READ},
-    {OPT_SYZYGY_PATH,             "SyzygyPath",               true,  OPTION_STRING, OPTION_EMPTY_TEXT, 0, 0,    nullptr, nullptr, nullptr, RELOADS_BITBASES},
+    {OPT_SYZYGY_PATH,             "SyzygyPath",               true,  OPTION_STRING, OPTION_EMPTY_TEXT, 0, 0,    nullptr, nullptr, nullptr, RELOADS_BITBASES, true},
     {OPT_THREADS,                 "Threads",                  true,  OPTION_SPIN,   "2",               1, MAX_THREADS, nullptr, &options.threads, nullptr, MAKES_THREADS},
     {OPT_MOVE_OVERHEAD,           "Move Overhead",            true,  OPTION_SPIN,   "0",               0, MOVE_OVERHEAD_MAX_MS, nullptr, &options.move_overhead_ms, nullptr, ACTS_WHEN_READ},
     {OPT_CLEAR_HASH,              "Clear Hash",               true,  OPTION_BUTTON, "",                0, 0,    nullptr, nullptr, nullptr, CLEARS_TABLE},

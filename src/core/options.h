@@ -180,6 +180,10 @@ struct option_rec {
     int* number;                // spin, size and combo: the typed field
     bool* flag;                 // check: the typed field
     option_effect effect;
+    // String: a "setoption" whose "value" has nothing after it (as a GUI sends
+    // an emptied text field) sets the empty text; for the others such a line is
+    // ignored.
+    bool empty_by_bare_value = false;
 };
 
 extern const option_rec option_table[OPTION_COUNT];

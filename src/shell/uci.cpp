@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
+#include "shell/display.h"
 #include "shell/go.h"
 #include "shell/poll.h"
 #include "shell/report.h"
@@ -62,6 +63,7 @@ void play_moves(board_rec& board, const char* text) {
         if (move == MOVE_NONE || !is_legal_move(board, move)) return;
         undo_rec undo;
         make_move(board, move, undo);
+        if (board.turn == WHITE) board.fullmove_number++; // Black has moved
         board_trim_history(board);
         text += length;
     }
@@ -249,20 +251,50 @@ void run_option_effect(const option_rec& row) {
     }
 }
 
+// The name and value of a "setoption" line, cut in place; false when the line
+// has no name or no value. *bare_value tells a "value" with nothing after it, as a
+// GUI sends for an emptied text field.
+bool setoption_fields(char* line, char** name, char** value, bool* bare_value) {
+    char* name_at = strstr(line, "name ");
+    char* value_at = strstr(line, "value ");
+    if (name_at == nullptr) return false;
+    *name = name_at + strlen("name ");
+    if (value_at == nullptr) {
+        // "... value" at the very end of the line: the empty text.
+        size_t length = strlen(line);
+        const size_t bare = strlen(" value");
+        if (length < bare || strcmp(line + length - bare, " value") != 0) return false;
+        if (line + length - bare < *name) return false;
+        line[length - bare] = '\0';
+        *value = line + length - bare;
+        *bare_value = true;
+        return true;
+    }
+    // The character before "value " ends the name; when "name " and "value "
+    // overlap or touch, the name is empty.
+    if (name_at >= value_at || value_at - 1 < *name) return false;
+    value_at[-1] = '\0';
+    *value = value_at + strlen("value ");
+    return true;
+}
+
 } // namespace
 
 void setoption_command(char* line) {
-    char* name_at = strstr(line, "name ");
-    char* value_at = strstr(line, "value ");
-    if (name_at == nullptr || value_at == nullptr || name_at >= value_at) return;
-    char* name = name_at + 5;
-    // The character before "value " ends the name; when "name " and "value "
-    // overlap or touch, the name is empty.
-    if (value_at - 1 < name) return;
-    value_at[-1] = '\0';
-    const char* value = value_at + 6;
+    char* name = nullptr;
+    char* value = nullptr;
+    bool bare = false;
+    if (!setoption_fields(line, &name, &value, &bare)) return;
     const option_rec* row = option_lookup(name);
-    if (row == nullptr) return;
+    if (row == nullptr || (bare && !row->empty_by_bare_value)) return;
+    // A path in double quotes is the path without them: every text option names
+    // a file or folders, which Windows users paste as Explorer's "Copy as path"
+    // gives them.
+    size_t length = strlen(value);
+    if (row->type == OPTION_STRING && length >= 2 && value[0] == '"' && value[length - 1] == '"') {
+        value[length - 1] = '\0';
+        value++;
+    }
     option_set(row->id, value);
     run_option_effect(*row);
 }
@@ -319,5 +351,10 @@ void command_step() {
         uci_command();
     } else if (strcmp(line, "ucinewgame") == 0) {
         if (free_to_act() && initialised) tt_wipe();
+    } else if (strcmp(line, "d") == 0 || strcmp(line, "eval") == 0) {
+        if (free_to_act()) {
+            deferred_init();
+            line[0] == 'd' ? display_command() : eval_command();
+        }
     }
 }

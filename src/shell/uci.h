@@ -40,11 +40,13 @@ void deferred_init();
 // far stays. Writes into line (the FEN is cut off before "moves ").
 void position_command(char* line);
 // The "setoption" command: stores the value of the option it names (unknown
-// names are ignored), then runs what a change of that option needs at once (its
-// row's option_effect): a bitbase option reloads the bitbases, "Hash" makes the
-// table anew once initialised, a thread count makes the threads a larger count
-// asks for once initialised. Called only while no search runs and no best move
-// is pending.
+// names are ignored; a text option's value in double quotes without them, and
+// "value" with nothing after it as the empty text where the option's row says
+// so), then runs what a change of that option needs at once (its row's
+// option_effect): a bitbase option reloads the bitbases, "Hash" makes the table
+// anew once initialised, a thread count makes the threads a larger count asks
+// for once initialised. Called only while no search runs and no best move is
+// pending.
 void setoption_command(char* line);
 // A "setoption" of a button ("Clear Hash", with or without a value) runs the
 // button's effect and nothing else; true when the line names a button. Called
