@@ -83,10 +83,10 @@ constexpr option_rec option_table[] = {
     {OPT_OSTRA_KING_SAFETY_MARGIN, "Ostra King Safety Margin", true, OPTION_SPIN,   figure<KING_SAFETY_MARGIN_DEFAULT>.text, 500, 3000, nullptr, &options.king_safety_margin, nullptr, ACTS_WHEN_READ},
     {OPT_OSTRA_EXTENDED_HISTORY_PRUNING, "Ostra Extended History Pruning", true, OPTION_CHECK, "false", 0, 0, nullptr, nullptr, &options.extended_history_pruning, ACTS_WHEN_READ},
     {OPT_OSTRA_HISTORY_THRESHOLD, "Ostra History Threshold",  false, OPTION_SPIN,   "40",              0, 100,  nullptr, &options.extended_history_threshold, nullptr, ACTS_WHEN_READ},
-    {OPT_NUMBER_OF_THREADS,       "Number of Threads",        true,  OPTION_SPIN,   "2",               1, MAX_THREADS, nullptr, &options.threads, nullptr, MAKES_THREADS},
+    {OPT_NUMBER_OF_THREADS,       "Number of Threads",        true,  OPTION_SPIN,   figure<THREADS_DEFAULT>.text, 1, NUMBER_OF_THREADS_MAX, nullptr, &options.threads, nullptr, MAKES_THREADS},
     {OPT_UCI_CHESS960,            "UCI_Chess960",             true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.chess960, ACTS_WHEN_READ},
     {OPT_SYZYGY_PATH,             "SyzygyPath",               true,  OPTION_STRING, OPTION_EMPTY_TEXT, 0, 0,    nullptr, nullptr, nullptr, RELOADS_BITBASES, true},
-    {OPT_THREADS,                 "Threads",                  true,  OPTION_SPIN,   "2",               1, MAX_THREADS, nullptr, &options.threads, nullptr, MAKES_THREADS},
+    {OPT_THREADS,                 "Threads",                  true,  OPTION_SPIN,   figure<THREADS_DEFAULT>.text, 1, MAX_THREADS, nullptr, &options.threads, nullptr, MAKES_THREADS},
     {OPT_MOVE_OVERHEAD,           "Move Overhead",            true,  OPTION_SPIN,   "0",               0, MOVE_OVERHEAD_MAX_MS, nullptr, &options.move_overhead_ms, nullptr, ACTS_WHEN_READ},
     {OPT_CLEAR_HASH,              "Clear Hash",               true,  OPTION_BUTTON, "",                0, 0,    nullptr, nullptr, nullptr, CLEARS_TABLE},
     {OPT_UCI_SHOW_WDL,            "UCI_ShowWDL",              true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.show_wdl, ACTS_WHEN_READ},
@@ -163,10 +163,6 @@ void parse_field(const option_rec& row, const char* text) {
     }
 }
 
-bool shares_field(const option_rec& a, const option_rec& b) {
-    return (a.number != nullptr && a.number == b.number) || (a.flag != nullptr && a.flag == b.flag);
-}
-
 void store_text(option_id id, const char* text) {
     size_t length = strlen(text);
     char* copy = static_cast<char*>(my_malloc(length + 1));
@@ -230,9 +226,6 @@ void options_reset() {
 void option_set(option_id id, const char* text) {
     const option_rec& row = option_table[id];
     store_text(id, text);
-    // One setting under two names: the last one set wins.
-    for (const option_rec& other : option_table)
-        if (other.id != id && shares_field(other, row)) store_text(other.id, text);
     parse_field(row, text);
 }
 

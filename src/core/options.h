@@ -15,9 +15,10 @@
 //
 // Writing: option_set(id, text) is the one setter, for the shell's "setoption",
 // the bench, the tool and the tests. Rows that share a field are one setting
-// under two names ("Threads" and "Number of Threads"): setting either stores
-// the text in both. What a change must run at once (option_effect) is run by
-// the shell's "setoption", not by the setter.
+// under two names ("Threads" and "Number of Threads"): the field follows the
+// one set last, clamped to that row's range, and each row keeps the text set
+// through it. What a change must run at once (option_effect) is run by the
+// shell's "setoption", not by the setter.
 //
 // Adding an option: its identifier in option_id at its place in the listing,
 // its row in option_table, and for a spin, check or combo its field in
@@ -38,10 +39,13 @@ constexpr int MOVE_OVERHEAD_MAX_MS = 5000;
 constexpr int EXCHANGE_BONUS_DEFAULT = 20;
 constexpr int LAZY_EVAL_MARGIN_DEFAULT = 200;
 constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
-// The most search threads ("Number of Threads") and principal variations
-// ("MultiPV"): the per-thread records and the report are sized by them.
-constexpr int MAX_THREADS = 16;
-constexpr int MAX_PV_LINES = 10;
+// The most search threads ("Threads"; where the address space is 32 bits, as
+// many as "Number of Threads" announces) and principal variations ("MultiPV"):
+// the per-thread records and the report are sized by them.
+constexpr int NUMBER_OF_THREADS_MAX = 16; // the announced maximum of "Number of Threads"
+constexpr int MAX_THREADS = sizeof(void*) >= 8 ? 1024 : NUMBER_OF_THREADS_MAX;
+constexpr int MAX_PV_LINES = 256;
+constexpr int THREADS_DEFAULT = 2;
 // The range of "UCI_Elo": the top is what the full-strength search measures on
 // the scale of the limited play (search/strength.h), rounded down to 50.
 constexpr int STRENGTH_ELO_MIN = 1350;
@@ -197,8 +201,8 @@ constexpr char OPTION_EMPTY_TEXT[] = "<empty>";
 
 // Every option takes its default. At start-up, and by tests.
 void options_reset();
-// Stores a copy of text as the option's value (and its partner's, when two rows
-// share the field) and parses it into the typed field. No effect is run.
+// Stores a copy of text as the option's value and parses it into the typed
+// field. No effect is run.
 void option_set(option_id id, const char* text);
 // The row whose name equals name without regard to ASCII case, or null: how
 // "setoption" finds the option a line names.

@@ -72,7 +72,7 @@ void play_moves(board_rec& board, const char* text) {
 void stop_command() {
     if (searching) {
         int threads = search_thread_count();
-        for (int t = 0; t < threads; t++) search_threads[t].slot.stop = true;
+        for (int t = 0; t < threads; t++) search_threads[t]->slot.stop = true;
         hold_bestmove = false;
     } else if (bestmove_pending) {
         report_bestmove();
@@ -187,13 +187,10 @@ void allocate_table() {
                   asked, tt_table_mb(asked));
 }
 
-// The helpers "Number of Threads" asks for and the evaluation caches of every
-// thread, those that do not exist yet. No search runs.
+// The helpers the thread count asks for, with their records and evaluation
+// tables, those that do not exist yet. No search runs.
 void make_search_threads() {
     create_helpers(); // parked until the next search
-    int threads = search_thread_count();
-    pawn_tables_allocate(threads);
-    material_tables_allocate(threads);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "board/values.h"
 #include "core/options.h"
 #include "search/clock.h"
+#include "search/pool.h"
 #include "search/strength.h"
 #include "search/thread.h"
 #include "shell/go.h"
@@ -241,22 +242,23 @@ TEST_F(GoLimits, DepthAndMateCaps) {
 }
 
 TEST_F(GoLimits, ResetClearsThePreviousSearch) {
-    option_set(OPT_NUMBER_OF_THREADS, "3");
+    option_set(OPT_THREADS, "3");
+    ASSERT_TRUE(search_threads_make(3));
     for (int t = 0; t < 3; t++) {
-        search_threads[t].slot.stop = true;
-        search_threads[t].slot.node_count.set(77);
-        search_threads[t].root.easy_move = true;
-        search_threads[t].lines[0].depth = 5;
+        search_threads[t]->slot.stop = true;
+        search_threads[t]->slot.node_count.set(77);
+        search_threads[t]->root.easy_move = true;
+        search_threads[t]->lines[0].depth = 5;
     }
     limits("go depth 3 ponder");
     EXPECT_TRUE(search_limits.unbounded);
     for (int t = 0; t < 3; t++) {
-        EXPECT_FALSE(search_threads[t].slot.stop.load());
-        EXPECT_EQ(search_threads[t].slot.node_count.get(), 0);
-        EXPECT_EQ(search_threads[t].slot.poll_countdown,
+        EXPECT_FALSE(search_threads[t]->slot.stop.load());
+        EXPECT_EQ(search_threads[t]->slot.node_count.get(), 0);
+        EXPECT_EQ(search_threads[t]->slot.poll_countdown,
                   t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL);
-        EXPECT_FALSE(search_threads[t].root.easy_move);
-        EXPECT_EQ(search_threads[t].lines[0].depth, 0);
+        EXPECT_FALSE(search_threads[t]->root.easy_move);
+        EXPECT_EQ(search_threads[t]->lines[0].depth, 0);
     }
 }
 
@@ -278,8 +280,8 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
     };
     for (const auto& c : cases) {
         limits(c.go);
-        EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
-        EXPECT_EQ(search_threads[0].slot.poll_countdown, c.interval) << c.go;
+        EXPECT_EQ(search_threads[0]->slot.poll_interval, c.interval) << c.go;
+        EXPECT_EQ(search_threads[0]->slot.poll_countdown, c.interval) << c.go;
     }
     // A limited strength's small node budget is polled about ten times, and
     // ends the search at the lower of the budget and "go nodes".
@@ -300,7 +302,7 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
         limits(c.go);
         EXPECT_TRUE(search_limits.node_limited) << c.go;
         EXPECT_EQ(search_limits.node_limit, c.limit) << c.go;
-        EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
+        EXPECT_EQ(search_threads[0]->slot.poll_interval, c.interval) << c.go;
     }
     strength = strength_rec{}; // the next tests search at full strength
 }

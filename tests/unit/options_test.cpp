@@ -1,6 +1,8 @@
 // The option table: lookup by name, the setter, and the typed fields it parses.
 #include "core/options.h"
 
+#include "shell/uci.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -103,8 +105,8 @@ TEST_F(OptionsTest, SpinFieldsAreClampedToTheAnnouncedRange) {
         EXPECT_STREQ(option_text(row.id), "abc");
     }
     EXPECT_EQ(spins, 25);
-    // The per-thread arrays and the report hold every value the fields take.
-    EXPECT_EQ(option_table[OPT_NUMBER_OF_THREADS].max, MAX_THREADS);
+    // The per-thread records and the report hold every value the fields take.
+    EXPECT_EQ(option_table[OPT_NUMBER_OF_THREADS].max, NUMBER_OF_THREADS_MAX);
     EXPECT_EQ(option_table[OPT_THREADS].max, MAX_THREADS);
     EXPECT_EQ(option_table[OPT_MULTIPV].max, MAX_PV_LINES);
 }
@@ -132,6 +134,31 @@ TEST_F(OptionsTest, HashBelowItsMinimumTakesTheDefault) {
         EXPECT_EQ(options.hash_mb, c.mb) << c.text;
         EXPECT_EQ(option_below_min(OPT_HASH), c.below) << c.text;
         EXPECT_STREQ(option_text(OPT_HASH), c.text);
+    }
+}
+
+// The thread count is the one set last through either name, each read in its
+// own range; each name keeps the text set through it.
+TEST_F(OptionsTest, ThreadCountIsTheLastSetThroughEitherName) {
+    struct row {
+        const char* line;
+        int count;
+        const char *number_of_threads, *threads; // the texts shown
+    } rows[] = {
+        {"setoption name Threads value 64", 64, "2", "64"},
+        {"setoption name Number of Threads value 64", NUMBER_OF_THREADS_MAX, "64", "64"},
+        {"setoption name threads value 5000", MAX_THREADS, "64", "5000"},
+        {"setoption name Number of Threads value 3", 3, "3", "5000"},
+        {"setoption name Threads value 0", 1, "3", "0"},
+        {"setoption name NUMBER OF THREADS value x", 1, "x", "0"},
+        {"setoption name Threads value 1024", 1024, "x", "1024"},
+    };
+    for (const row& r : rows) {
+        std::string line = r.line;
+        setoption_command(line.data());
+        EXPECT_EQ(options.threads, r.count) << r.line;
+        EXPECT_STREQ(option_text(OPT_NUMBER_OF_THREADS), r.number_of_threads) << r.line;
+        EXPECT_STREQ(option_text(OPT_THREADS), r.threads) << r.line;
     }
 }
 
@@ -165,17 +192,6 @@ TEST_F(OptionsTest, ComboFieldsNameTheirChoice) {
     }
     option_set(OPT_VERIFICATION_SEARCH, "endgame");
     EXPECT_EQ(options.verification_search, VERIFY_ENDGAME);
-}
-
-// "Threads" and "Number of Threads" are one setting: the last one set wins, and
-// both announce it.
-TEST_F(OptionsTest, ThreadCountsSetEachOther) {
-    option_set(OPT_THREADS, "5");
-    EXPECT_EQ(options.threads, 5);
-    EXPECT_STREQ(option_text(OPT_NUMBER_OF_THREADS), "5");
-    option_set(OPT_NUMBER_OF_THREADS, "99");
-    EXPECT_EQ(options.threads, MAX_THREADS);
-    EXPECT_STREQ(option_text(OPT_THREADS), "99");
 }
 
 TEST_F(OptionsTest, ResetRestoresDefaultsAndTheirFields) {
