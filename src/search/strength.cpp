@@ -54,10 +54,8 @@ uint64_t next_random() {
 double random_fraction() { return static_cast<double>(next_random() >> 11) * 0x1.0p-53; }
 
 bool is_candidate(const line_rec* lines, int i, int min_depth) {
-    if (lines[i].move == 0 || lines[i].depth < min_depth) return false;
-    for (int k = 0; k < i; k++)
-        if (lines[k].move == lines[i].move) return false;
-    return true;
+    return lines[i].move != 0 && lines[i].depth >= min_depth &&
+           !line_heads_contain(lines, i, lines[i].move);
 }
 
 } // namespace
@@ -79,8 +77,8 @@ strength_rec strength_for_elo(int elo) {
 }
 
 void strength_load() {
-    strength = strength_for_elo(option_spin("UCI_Elo"));
-    if (!option_is_true("UCI_LimitStrength")) strength.limited = false;
+    strength = strength_for_elo(options.elo);
+    if (!options.limit_strength) strength.limited = false;
 }
 
 void strength_seed(uint64_t seed) { generator_state = seed; }

@@ -1,10 +1,14 @@
 // The command loop: reads one line of standard input at a time and acts on it.
 // The same command_step runs from main's endless loop and from thread 0's input
-// poll inside a search; the four command-loop flags decide what each command may
-// do at that moment.
+// poll inside a search (poll_input); initialised and the flags of the "go"
+// command (shell/go.h) decide what each command may do at that moment.
+//
+// The shell's files stand in this order, and each includes only those after it:
+// main, bench, uci, display, go, report, poll.
 #pragma once
 
 #include "board/board.h"
+#include "search/thread.h"
 
 #include <cstddef>
 
@@ -21,14 +25,15 @@ constexpr int LINE_BUFFER_SIZE = 65536; // a command line holds at most 65535 ch
 extern const char* const startpos_fen;
 extern const char* const engine_name; // ENGINE_NAME
 
-// Command-loop flags, main thread only.
-extern bool initialised;      // deferred_init has run
-extern bool searching;        // a "go" is being searched
-extern bool hold_bestmove;    // an infinite or ponder search holds its best move back
-extern bool bestmove_pending; // the held best move waits for "stop" or "ponderhit"
+// Main thread only: deferred_init has run.
+extern bool initialised;
 
 // Reads one line of standard input and acts on it. End of input ends the process.
 void command_step();
+// Thread 0's part of its poll during a search (search_hooks.poll_input): the
+// once-a-second statistics, then every command waiting on standard input, until
+// one stops the search.
+void poll_input(search_thread& t);
 // Reads one line (at most size - 1 characters, cut at its first newline, a
 // carriage return before the newline dropped); false at end of input.
 bool my_file_read_line(char* buffer, int size);
@@ -39,30 +44,19 @@ void deferred_init();
 // that does not parse or is not legal ends the list, and the position reached so
 // far stays. Writes into line (the FEN is cut off before "moves ").
 void position_command(char* line);
-// The "setoption" command: stores the value ("Bitbases Path", "BookFile" and
-// "SyzygyPath" in double quotes without them; "BookFile" and "SyzygyPath" with
-// nothing after "value" take the empty text); a new bitbase path, cache size or
-// "SyzygyPath" reloads the bitbases, a new "Hash" reallocates the table once
-// initialised, "Threads" and "Number of Threads" set the one thread count (in
-// the range of the name set) and, once initialised, make the threads a larger
-// count asks for.
-// Called only while no search runs and no best move is pending.
+// The "setoption" command: stores the value of the option it names (unknown
+// names are ignored; a text option's value in double quotes without them, and
+// "value" with nothing after it as the empty text where the option's row says
+// so), then runs what a change of that option needs at once (its row's
+// option_effect): a bitbase option reloads the bitbases, "Hash" makes the table
+// anew once initialised, a thread count makes the threads a larger count asks
+// for once initialised. Called only while no search runs and no best move is
+// pending.
 void setoption_command(char* line);
-// "setoption name Clear Hash" (a button: with or without a value) empties the
-// table as "ucinewgame" does, and does nothing else; true when the line names
-// it. Called only while no search runs and no best move is pending.
-bool clear_hash_command(const char* line);
+// A "setoption" of a button ("Clear Hash", with or without a value) runs the
+// button's effect and nothing else; true when the line names a button. Called
+// only while no search runs and no best move is pending.
+bool button_command(const char* line);
 // Reopens the book and rereads the evaluation settings: after every "setoption"
 // line the command loop acts on, whatever option it names, known or not.
 void refresh_eval_settings();
-
-// "EgbbProbe not Loaded!" on standard output.
-void print_bitbase_warning();
-// Loads the bitbases with a cache of "Bitbases Cache Size" into
-// bitbases_loaded: while "SyzygyPath" is set (not empty, not "<empty>"), Ostra's
-// own Syzygy library over its folders, with one info string line on the tables
-// found; otherwise the library of "Bitbases Path", or, when that is the built-in
-// folder and does not load, the bitbase folder that came with the engine, with
-// the warning when neither loads. At start-up and after a "setoption" of any of
-// the three options. No search running.
-void bitbases_reload();

@@ -25,7 +25,7 @@ line_rec line_of(int move, int value, int depth) {
     line_rec line = {};
     line.move = static_cast<uint16_t>(move);
     line.value = value;
-    line.kind = BOUND_EXACT;
+    line.bound = BOUND_EXACT;
     line.depth = depth;
     line.line[0] = line.move;
     return line;
@@ -77,8 +77,8 @@ TEST_F(StrengthTest, LoadedFromTheTwoOptions) {
         {"on", "1600", false, 1600},
     };
     for (const auto& row : rows) {
-        option_put("UCI_LimitStrength", row.limit);
-        option_put("UCI_Elo", row.elo);
+        option_set(OPT_UCI_LIMIT_STRENGTH, row.limit);
+        option_set(OPT_UCI_ELO, row.elo);
         strength_load();
         EXPECT_EQ(strength.limited, row.limited) << row.limit << " " << row.elo;
         EXPECT_EQ(strength.elo, row.read_elo) << row.limit << " " << row.elo;
