@@ -14,12 +14,11 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-#include <cinttypes>
 #include <cstring>
 
 board_rec global_board;
 move_list root_moves;
-search_hooks_rec search_hooks = {nullptr, nullptr};
+search_hooks_rec search_hooks = {nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -61,12 +60,8 @@ void main_thread_iterations(search_thread& t) {
             t.board = global_board;
             search_root_line(t, depth, depth <= 1);
             refresh_thread_stats(t);
-            if (slot.pv_index == search_limits.last_multipv) {
-                char hits[TBHITS_TEXT_SIZE];
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 "%s nps %.0f", depth,
-                          slot.seldepth, slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
-                          tbhits_text(total_tb_hits(), hits), total_speed());
-            }
+            if (slot.pv_index == search_limits.last_multipv)
+                search_hooks.report_iteration(t, depth);
             if (clock_iteration_ends(t, depth)) return;
         }
     }
@@ -194,7 +189,7 @@ void run_thread_search(search_thread& t) {
     try {
         copy_root(t.root_list);
         t.board = global_board;
-        thread_timer_start(t);
+        if (t.index != 0) thread_timer_start(t); // thread 0's is started before the helpers wake
         history_clear(t.history);
         eval_cache_clear(t.index);
         load_search_settings(t.settings);

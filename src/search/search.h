@@ -55,11 +55,13 @@ struct search_abandoned {};
 
 // What the search takes from the layer that runs it, set by the shell's
 // deferred initialisation before the first search: the thread's poll, due every
-// poll_interval nodes, which may throw search_abandoned; and the publishing of
-// the thread's new best line at its pv_index to the report.
+// poll_interval nodes, which may throw search_abandoned; the publishing of
+// the thread's new best line at its pv_index to the report; and thread 0's
+// line at the end of each iteration.
 struct search_hooks_rec {
     void (*poll)(search_thread& t);
     void (*publish_line)(search_thread& t);
+    void (*report_iteration)(search_thread& t, int depth);
 };
 extern search_hooks_rec search_hooks;
 
@@ -73,7 +75,8 @@ inline void count_node(search_thread& t) {
     }
 }
 
-// The whole search of one thread; results are in its lines and reported.
+// The whole search of one thread; results are in its lines and reported. It
+// starts a helper's clock; thread 0's must be running already.
 void run_thread_search(search_thread& t);
 // Reads the search options into the thread's settings and sets its check floor.
 void load_search_settings(search_settings_rec& settings);

@@ -221,6 +221,7 @@ void start_search() {
     if (search_limits.last_shown > search_limits.last_multipv)
         search_limits.last_shown = search_limits.last_multipv;
     tt_next_generation();
+    thread_timer_start(search_threads[0]); // the search's clock, which the helpers read too
     resume_helpers();
     run_thread_search(search_threads[0]);
     stop_helpers_and_wait();

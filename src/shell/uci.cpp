@@ -206,7 +206,7 @@ void deferred_init() {
     book_reopen();
     allocate_table();
     report_lock_init();
-    search_hooks = {search_poll, publish_line};
+    search_hooks = {search_poll, publish_line, report_iteration};
     quitting = false;
     make_search_threads();
     load_eval_settings();
