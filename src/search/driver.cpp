@@ -48,19 +48,22 @@ bool is_line_head(const search_thread& t, int pv, int move) {
     return false;
 }
 
+// A root without a legal move is still iterated (a node each) to the depth of
+// a forced move, but its one line is the shell's: its iterations show nothing.
 void main_thread_iterations(search_thread& t) {
     thread_slot& slot = t.slot;
     root_info& info = t.root;
+    const bool shown = root_moves.size > 0;
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         for (slot.pv_index = 0; slot.pv_index <= search_limits.last_multipv; slot.pv_index++) {
-            if (slot.pv_index == 0) send_line("info depth %d", depth);
+            if (shown && slot.pv_index == 0) send_line("info depth %d", depth);
             slot.iteration_depth = depth;
             info.bad_now = false;
             info.best_changed = false;
             t.board = global_board;
             search_root_line(t, depth, depth <= 1);
             refresh_thread_stats(t);
-            if (slot.pv_index == search_limits.last_multipv)
+            if (shown && slot.pv_index == search_limits.last_multipv)
                 search_hooks.report_iteration(t, depth);
             if (clock_iteration_ends(t, depth)) return;
         }

@@ -206,6 +206,7 @@ void start_search() {
         }
     }
     generate_legal(root_moves, global_board);
+    if (root_moves.size == 0) report_no_legal_move(global_board);
     // Only a forced move needs no search: one move chosen by "searchmoves" is
     // searched like any other.
     if (root_moves.size <= 1) {

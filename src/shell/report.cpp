@@ -1,5 +1,6 @@
 #include "shell/report.h"
 
+#include "board/attack.h"
 #include "board/move.h"
 #include "board/values.h"
 #include "core/options.h"
@@ -259,6 +260,17 @@ void report_iteration(search_thread& t, int depth) {
               t.slot.seldepth, f.time_ms, f.nodes, tbhits_text(f.tb_hits, hits),
               nodes_per_second(f));
     platform_lock_leave(report_lock);
+}
+
+// Mated: the side to move has lost (a mate in 0); stalemated: a draw. Both are
+// certain, whatever the model would give for their values.
+void report_no_legal_move(const board_rec& board) {
+    attack_rec checkers;
+    find_checkers(board, checkers);
+    bool mated = checkers.count > 0;
+    char wdl[WDL_TEXT_SIZE] = "";
+    if (show_wdl) snprintf(wdl, sizeof wdl, " wdl 0 %d %d", mated ? 0 : 1000, mated ? 1000 : 0);
+    send_line(mated ? "info depth 0 score mate 0%s" : "info depth 0 score cp 0%s", wdl);
 }
 
 // Called after the helpers have stopped and before the final refresh, so the

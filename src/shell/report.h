@@ -45,6 +45,9 @@ void publish_line(search_thread& t);
 void periodic_report(search_thread& t);
 // Thread 0's line at the end of an iteration (all its lines searched).
 void report_iteration(search_thread& t, int depth);
+// A root without a legal move: its one line, the score of a mate or a
+// stalemate, in place of a search.
+void report_no_legal_move(const board_rec& board);
 // A multi-PV search that ended during its first iteration: its lines of depth 1
 // are printed once the last of them is done, so those done before the end are
 // printed now. Runs when no thread searches.

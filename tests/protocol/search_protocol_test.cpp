@@ -94,21 +94,55 @@ TEST(SearchProtocol, IterationAndStatisticsLines) {
     EXPECT_EQ(best[3], pv[1]);
 }
 
-TEST(SearchProtocol, RootWithoutLegalMoveAnswersNullMove) {
+// A root without a legal move has one line, the score of its result (with
+// "wdl" while UCI_ShowWDL is on), in place of any iteration, then the
+// statistics and "bestmove 0000"; an infinite search holds that until "stop".
+TEST(SearchProtocol, RootWithoutLegalMoveHasItsScoreAndTheNullMove) {
+    constexpr const char* mated = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+    constexpr const char* stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+    const struct {
+        const char* fen;
+        const char* go;
+        const char* wdl;
+        const char* multipv;
+        const char* line;
+    } cases[] = {
+        {mated, "go depth 6", "false", "1", "info depth 0 score mate 0"},
+        {stalemate, "go depth 6", "false", "1", "info depth 0 score cp 0"},
+        {mated, "go wtime 1000 btime 1000", "true", "3", "info depth 0 score mate 0 wdl 0 0 1000"},
+        {stalemate, "go movetime 100", "true", "1", "info depth 0 score cp 0 wdl 0 1000 0"},
+        {mated, "go infinite", "false", "1", "info depth 0 score mate 0"},
+    };
     engine_process engine;
-    prepare(engine);
-    for (const char* fen :
-         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", // mated
-          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {                             // stalemate
-        std::vector<std::string> lines = search(engine, fen, "go depth 6");
-        ASSERT_FALSE(lines.empty()) << fen;
-        EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
-        EXPECT_EQ(last_main_line(lines), "") << fen;
+    prepare(engine, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ", " + c.go + ", UCI_ShowWDL " + c.wdl);
+        engine.send(std::string("setoption name UCI_ShowWDL value ") + c.wdl);
+        engine.send(std::string("setoption name MultiPV value ") + c.multipv);
+        engine.send("position fen " + std::string(c.fen));
+        engine.send(c.go);
+        std::vector<std::string> lines;
+        if (std::string(c.go) == "go infinite") {
+            lines = engine.read_until("info depth 0", 10000);
+            EXPECT_EQ(engine.sync(), std::vector<std::string>{}) << "the move waits for stop";
+            engine.send("stop");
+            std::vector<std::string> rest = engine.read_until("bestmove", 10000);
+            lines.insert(lines.end(), rest.begin(), rest.end());
+        } else {
+            lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+        }
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], c.line);
+        EXPECT_EQ(lines[1].rfind("info time ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2].rfind("info hashfull ", 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3], "bestmove 0000");
     }
     // Still answering, and a following search of a normal position is unaffected.
+    engine.send("setoption name UCI_ShowWDL value false");
     std::vector<std::string> lines =
         search(engine, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go depth 3");
     ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "info depth 1");
     EXPECT_NE(lines.back(), "bestmove 0000");
     EXPECT_EQ(engine.error_text(), "");
 }
