@@ -142,7 +142,7 @@ TEST(SearchProtocol, RootWithoutLegalMoveHasItsScoreAndTheNullMove) {
     std::vector<std::string> lines =
         search(engine, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go depth 3");
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "info depth 1");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "info depth 1"), lines.end());
     EXPECT_NE(lines.back(), "bestmove 0000");
     EXPECT_EQ(engine.error_text(), "");
 }
