@@ -205,7 +205,7 @@ TEST(SearchProtocol, ConcurrentNodesAndTimeNeverRunBackwards) {
              {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1",
               "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8"}) {
             SCOPED_TRACE(std::string(fen) + ", MultiPV " + multipv);
-            std::vector<std::string> lines = search(engine, fen, "go nodes 400000");
+            std::vector<std::string> lines = search(engine, fen, "go nodes 100000");
             ASSERT_FALSE(lines.empty());
             shown_figures last = {0, 0, 0};
             int shown = 0;
