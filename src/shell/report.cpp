@@ -76,20 +76,14 @@ bool admitted(int k, const line_rec& line) {
     return line.depth >= shown.depth;
 }
 
-// Keeps lines 0..k ordered by value, best first.
+// Keeps lines 0..k ordered by value, best first; every line written or moved
+// is fresh.
 void insert_line(int k, const report_line& line) {
-    if (k == 0) {
-        report_lines[0] = line;
-        return;
-    }
     int j = 0;
     while (j < k && report_lines[j].value >= line.value) j++;
-    if (j == k) {
-        report_lines[k] = line;
-        return;
-    }
     for (int i = k; i > j; i--) report_lines[i] = report_lines[i - 1];
     report_lines[j] = line;
+    for (int i = j; i <= k; i++) report_lines[i].fresh = true;
 }
 
 // Line i starts with the same move as a line above it. That happens while an
@@ -142,11 +136,11 @@ struct line_figures {
 };
 
 // Thread 0's clock now, while the search runs (any thread may read it).
-double search_seconds() { return thread_elapsed(search_threads[0]); }
+double search_seconds() { return thread_elapsed(*search_threads[0]); }
 // The time at which the search ended, once it has ended: thread 0's clock as
 // refreshed after every thread stopped, so that a best move held until "stop"
 // shows the search's own figures.
-double final_seconds() { return search_threads[0].slot.elapsed.get(); }
+double final_seconds() { return search_threads[0]->slot.elapsed.get(); }
 
 line_figures figures_at(double seconds) {
     return {std::floor(seconds * MS_PER_SECOND + 0.5), total_node_count(), total_tb_hits()};
@@ -185,22 +179,25 @@ void print_lines(int kind, double seconds) {
     const char* bound = bound_word(kind);
     if (bound == nullptr) return;
     line_figures f = figures_at(seconds);
+    const bool every_line = search_limits.last_shown < REPORT_REPEATED_LINES;
     for (int i = 0; i <= search_limits.last_shown; i++) {
-        const report_line& r = report_lines[i];
+        report_line& r = report_lines[i];
         if (r.pv[0] == '\0') continue; // not searched yet: a line without moves is no line
+        if (!every_line && !r.fresh) continue;
+        r.fresh = false;
         if (repeats_earlier_line(i)) continue;
         print_line(i + 1, r, bound, f);
     }
 }
 
 void send_statistics(double seconds) {
-    refresh_cpu_load(search_threads[0]);
+    refresh_cpu_load(*search_threads[0]);
     platform_lock_enter(report_lock);
     line_figures f = figures_at(seconds);
     char hits[TBHITS_TEXT_SIZE];
     send_line("info time %.0f nodes %" PRId64 "%s nps %.0f cpuload %.0f", f.time_ms, f.nodes,
               tbhits_text(f.tb_hits, hits), nodes_per_second(f),
-              search_threads[0].slot.cpu_load.get() * CPU_LOAD_SCALE);
+              search_threads[0]->slot.cpu_load.get() * CPU_LOAD_SCALE);
     platform_lock_leave(report_lock);
     send_line("info hashfull %.0f", tt_fill_permille());
 }
@@ -208,7 +205,8 @@ void send_statistics(double seconds) {
 } // namespace
 
 void report_lines_clear() {
-    for (int i = 0; i < MAX_PV_LINES; i++) report_lines[i] = report_line{};
+    // Only the lines "MultiPV" shows are ever read.
+    for (int i = 0; i < option_spin("MultiPV"); i++) report_lines[i] = report_line{};
     show_wdl = option_is_true("UCI_ShowWDL");
     root_material = wdl_material(global_board);
 }
@@ -291,7 +289,7 @@ void report_bestmove() {
     // that the last line shown starts with the move played.
     const line_rec* chosen = nullptr;
     if (strength.limited) {
-        search_thread& main_thread = search_threads[0];
+        search_thread& main_thread = *search_threads[0];
         chosen = &main_thread.lines[strength_choose(main_thread.lines,
                                                     search_limits.last_multipv + 1, strength)];
         const char* bound = bound_word(chosen->kind);
@@ -306,13 +304,13 @@ void report_bestmove() {
     send_statistics(final_seconds());
     int b = 0;
     for (int i = 1; i < search_thread_count(); i++) {
-        const line_rec& candidate = search_threads[i].lines[0];
-        const line_rec& best = search_threads[b].lines[0];
+        const line_rec& candidate = search_threads[i]->lines[0];
+        const line_rec& best = search_threads[b]->lines[0];
         if (candidate.depth > best.depth ||
             (candidate.depth == best.depth && candidate.value > best.value))
             b = i;
     }
-    const line_rec& best = search_threads[b].lines[0];
+    const line_rec& best = search_threads[b]->lines[0];
     int move = best.move;
     int ponder = ponder_move(best);
     // With several lines a later line can score above line 0 and be shown first:

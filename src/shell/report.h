@@ -5,8 +5,9 @@
 // deeper, or as deep and better, than the shown top line replaces it. A line k
 // above 0 (thread 0's multi-PV lines; helpers search line 0 only) is merged when
 // it is at least as deep as the shown line k, so a line of an earlier iteration
-// never replaces one of the current iteration. report_bestmove runs when no
-// thread searches.
+// never replaces one of the current iteration. With up to REPORT_REPEATED_LINES
+// lines every printout shows them all; with more, only the lines that changed
+// since they were last shown. report_bestmove runs when no thread searches.
 //
 // Every line that carries "nodes" shows the search's figures at the moment it
 // is printed: the time on thread 0's clock, the nodes (and bitbase hits) of all
@@ -33,7 +34,13 @@ struct report_line {
     char pv[REPORT_PV_SIZE];
     uint16_t move;   // the line's first move; with several lines, line 0's is played
     uint16_t ponder; // its second move, or 0
+    bool fresh;      // changed (or moved) since it was last printed
 };
+
+// Up to this many lines shown, every printout repeats all of them; with more,
+// each line is printed once per change, so that the output of an iteration
+// grows with the number of lines, not with its square.
+constexpr int REPORT_REPEATED_LINES = 10;
 
 extern report_line report_lines[];
 
