@@ -52,14 +52,12 @@ bool is_line_head(const search_thread& t, int pv, int move) {
 // a forced move, but its one line is the shell's: its iterations show nothing.
 void main_thread_iterations(search_thread& t) {
     thread_slot& slot = t.slot;
-    root_info& info = t.root;
     const bool shown = root_moves.size > 0;
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         for (slot.pv_index = 0; slot.pv_index <= search_limits.last_multipv; slot.pv_index++) {
             if (shown && slot.pv_index == 0) send_line("info depth %d", depth);
             slot.iteration_depth = depth;
-            info.bad_now = false;
-            info.best_changed = false;
+            clock_line_started();
             t.board = global_board;
             search_root_line(t, depth, depth <= 1);
             refresh_thread_stats(t);
@@ -160,8 +158,10 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
             const ply_frame scout = {1, NODE_CUT, child_extended, child};
             v = -search_node(t, scout, -alpha - 1, -alpha, nd);
             if (v > alpha) {
-                clock_best_move_changed(info);
-                if (t.index == 0) send_currmove(t, m, i);
+                if (t.index == 0) {
+                    clock_best_move_changed();
+                    send_currmove(t, m, i);
+                }
                 v = -search_node(t, next, -SCORE_LIMIT, -alpha, nd);
             }
         }
@@ -177,6 +177,7 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
                 line.depth = depth;
                 line_join(line.line, m, child);
                 search_hooks.publish_line(t);
+                if (t.index == 0) clock_line_found(p, depth, v);
             }
             best = v;
             if (v > alpha && !first_iteration) alpha = v;
@@ -188,7 +189,39 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
     return best;
 }
 
+void search_poll(search_thread& t) {
+    if (t.index != 0) {
+        if (t.slot.stop) abandon_search();
+        return;
+    }
+    search_hooks.poll_input(t);
+    if (clock_poll_ends(t)) abandon_search();
+}
+
+void abandon_search() { throw search_abandoned{}; }
+
+void search_run(const move_list& allowed) {
+    generate_legal(root_moves, global_board);
+    const int legal_moves = root_moves.size;
+    if (allowed.size > 0) {
+        int kept = 0;
+        for (int i = 0; i < root_moves.size; i++)
+            if (move_list_contains(allowed, root_moves.move[i]))
+                root_moves.move[kept++] = root_moves.move[i];
+        root_moves.size = kept;
+    }
+    clock_plan_root(legal_moves, root_moves.size);
+    tt_next_generation();
+    thread_timer_start(*search_threads[0]); // the search's clock, which the helpers read too
+    resume_helpers();
+    run_thread_search(*search_threads[0]);
+    stop_helpers_and_wait();
+}
+
+// Thread 0 polls as often as the clock planned; helpers, which only read their
+// stop flag, as often as their record says.
 void run_thread_search(search_thread& t) {
+    if (t.index == 0) t.slot.poll_countdown = t.slot.poll_interval = search_limits.poll_interval;
     try {
         copy_root(t.root_list);
         t.board = global_board;

@@ -1,7 +1,7 @@
 // The search threads' records: one search_thread per thread in search_threads
 // (thread 0 is the main thread), holding everything the search keeps per
 // thread: the slot where the thread's flags, counters and clock meet the other
-// threads, its root information for the stop rules, its best lines, its board
+// threads, where its root search stands, its best lines, its board
 // and root list, its search settings and its killer and history tables. The
 // search passes a thread's record down its calls; the evaluation keeps its
 // caches by the record's index.
@@ -64,18 +64,13 @@ struct alignas(64) thread_slot {
     relaxed<double> cpu_load; // 0..1
 };
 
-// Written at every root move by its thread: a cache line of its own.
+// Where the thread's root search stands, written at every root move by its
+// thread: a cache line of its own.
 struct alignas(64) root_info {
-    int depth;
-    int current_move;
-    int current_index;
+    int depth;         // of the iteration in progress
+    int current_move;  // the root move being searched
+    int current_index; // its place in the root list, from 0
     int move_count;
-    int previous_value;
-    bool bad_now;
-    bool bad_before;
-    bool best_changed;
-    bool easy_move;
-    bool stop_request;
 };
 
 struct line_rec {

@@ -237,7 +237,6 @@ void publish_line(search_thread& t) {
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_shown))
             print_lines(line.kind, search_seconds());
     }
-    if (t.index == 0 && line.depth > 1) clock_line_found(t.root, line.value);
     platform_lock_leave(report_lock);
 }
 

@@ -82,7 +82,7 @@ void stop_command() {
 
 void ponderhit_command() {
     if (searching) {
-        search_limits.unbounded = false;
+        clock_ponderhit();
         hold_bestmove = false;
     } else if (bestmove_pending) {
         report_bestmove();
@@ -201,7 +201,7 @@ void deferred_init() {
     book_reopen();
     allocate_table();
     report_lock_init();
-    search_hooks = {search_poll, publish_line, report_iteration};
+    search_hooks = {poll_input, publish_line, report_iteration};
     quitting = false;
     make_search_threads();
     load_eval_settings();
