@@ -42,12 +42,6 @@ void send_currmove(search_thread& t, int move, int index) {
     send_line("info currmove %s currmovenumber %d", text, index + 1);
 }
 
-bool is_line_head(const search_thread& t, int pv, int move) {
-    for (int k = 0; k < pv; k++)
-        if (t.lines[k].move == move) return true;
-    return false;
-}
-
 // A root without a legal move is still iterated (a node each) to the depth of
 // a forced move, but its one line is the shell's: its iterations show nothing.
 void main_thread_iterations(search_thread& t) {
@@ -92,15 +86,12 @@ void load_search_settings(search_settings_rec& s) {
     s.verify_reduction = options.verification_reduction;
     s.history_pruning = options.history_pruning;
     s.history_threshold = percent_to_history(options.history_threshold);
-    s.extended_history_pruning = options.extended_history_pruning;
-    s.extended_history_threshold = percent_to_history(options.extended_history_threshold);
     s.futility_pruning = options.futility_pruning;
     s.futility_margin = options.futility_margin;
     s.extended_futility_margin = options.extended_futility_margin;
     s.delta_pruning = options.delta_pruning;
     s.delta_margin = options.delta_margin;
     s.check_plies = options.quiescence_check_plies;
-    s.check_floor = 1 - s.check_plies;
 }
 
 void rank_root_moves(search_thread& t) {
@@ -112,8 +103,8 @@ void rank_root_moves(search_thread& t) {
             static_cast<int16_t>(-(((m & MOVE_SQUARES_MASK) * 4) | move_promote_piece(m)));
     }
     move_list_sort(list);
-    tt_entry slot = tt_lookup(board.key);
-    int table_move = slot.found ? slot.move : 0;
+    tt_entry entry = tt_lookup(board.key);
+    int table_move = entry.found ? entry.move : 0;
     if (list.size >= 2) {
         score_move_list(list, board, 0, table_move, t.history);
         move_list_sort(list);
@@ -135,19 +126,21 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
 
     attack_rec checkers;
     find_checkers(board, checkers);
-    const bool single_reply = checkers.count > 0 && list.size == 1;
+    const extension_node root = {.single_reply = checkers.count > 0 && list.size == 1,
+                                 .in_pv = true,
+                                 .capture_extended = false};
     uint16_t child[MAX_LINE_MOVES];
     bool first = true;
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
-        if (p > 0 && is_line_head(t, p, m)) continue;
+        if (p > 0 && line_heads_contain(t.lines, p, m)) continue;
         info.depth = depth;
         info.current_move = m;
         info.current_index = i;
         info.move_count = list.size;
         if (t.index == 0) send_currmove(t, m, i);
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, single_reply, true, false, &child_extended);
+        int nd = extended_depth(depth, m, board, root, &child_extended);
         undo_rec undo;
         make_move(board, m, undo);
         int v;
@@ -173,7 +166,9 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
                 line_rec& line = t.lines[p];
                 line.move = static_cast<uint16_t>(m);
                 line.value = v;
-                line.kind = v <= alpha ? BOUND_UPPER : v >= SCORE_LIMIT ? BOUND_LOWER : BOUND_EXACT;
+                line.bound = v <= alpha         ? BOUND_UPPER
+                             : v >= SCORE_LIMIT ? BOUND_LOWER
+                                                : BOUND_EXACT;
                 line.depth = depth;
                 line_join(line.line, m, child);
                 search_hooks.publish_line(t);
@@ -229,6 +224,7 @@ void run_thread_search(search_thread& t) {
         history_clear(t.history);
         eval_cache_clear(t.index);
         load_search_settings(t.settings);
+        t.check_floor = 1 - t.settings.check_plies;
         rank_root_moves(t);
         if (t.index == 0)
             main_thread_iterations(t);

@@ -24,7 +24,8 @@
 
 #include <cstdint>
 
-// Node kinds: only PV versus the others (scout nodes) changes a decision.
+// Node types: only PV versus the others (scout nodes) changes a decision; a
+// scout child of a node of type k is of type -k.
 constexpr int NODE_PV = 0;
 constexpr int NODE_CUT = 1;
 constexpr int NODE_ALL = -1;
@@ -39,7 +40,7 @@ constexpr int RAZOR_MARGIN = 300;
 // height, such as internal iterative deepening, makes one of its own).
 struct ply_frame {
     int height;            // plies from the root
-    int kind;              // NODE_PV, NODE_CUT or NODE_ALL; the quiescence search ignores it
+    int node_type;         // NODE_PV, NODE_CUT or NODE_ALL; the quiescence search ignores it
     bool capture_extended; // the move into the node took the capture extension
     uint16_t* line;        // where the node writes its best line, 0-terminated
 };
@@ -93,7 +94,7 @@ void search_run(const move_list& allowed);
 // starts a helper's clock; thread 0's, the search's, is started by search_run
 // before the helpers wake.
 void run_thread_search(search_thread& t);
-// Reads the search options into the thread's settings and sets its check floor.
+// Reads the search options into the thread's settings.
 void load_search_settings(search_settings_rec& settings);
 // Orders the thread's root list before the first iteration.
 void rank_root_moves(search_thread& t);
