@@ -33,9 +33,12 @@
 //
 // Threads: no probe waits for another. A load sets up every WDL and DTZ table
 // that a probe of at most five men can reach (fathom.c), after which Fathom's
-// probes of either kind only read. The answers of the first two probes go into
-// a cache of exact positions, one atomic word per entry, sized by the load's
-// cache argument. A probe of a material without a table is answered at once.
+// probes of either kind only read. The answers of probe_egbb_5men, whose
+// distances cost many table reads, go into a cache of exact positions, one
+// atomic word per entry, sized by the load's cache argument. probe_egbb_wdl
+// has none: its one table read costs less than a miss in that cache would (and
+// the engine keeps the outcomes in its transposition table). A probe of a
+// material without a table is answered at once.
 // A load must not overlap probes: the engine loads only while no search runs.
 #include "egbb/egbbdll.h"
 #include "fathom.h"
@@ -80,11 +83,9 @@ constexpr char PATH_LIST_SEPARATOR = ':';
 constexpr char FOLDER_SEPARATORS[] = "/";
 #endif
 
-// The answer cache: entries of CACHE_VALID | kind | position key <<
-// CACHE_KEY_SHIFT | value as 16 bits (CACHE_NOT_FOUND for EGBB_NOT_FOUND),
-// kind CACHE_WDL for an answer of probe_egbb_wdl.
+// The answer cache of probe_egbb_5men: entries of CACHE_VALID | position key
+// << CACHE_KEY_SHIFT | value as 16 bits (CACHE_NOT_FOUND for EGBB_NOT_FOUND).
 constexpr uint64_t CACHE_VALID = uint64_t{1} << 63;
-constexpr uint64_t CACHE_WDL = uint64_t{1} << 62;
 constexpr int CACHE_KEY_SHIFT = 16;
 constexpr uint64_t CACHE_VALUE_MASK = 0xFFFF;
 constexpr int16_t CACHE_NOT_FOUND = INT16_MIN;
@@ -92,8 +93,8 @@ constexpr size_t CACHE_MIN_ENTRIES = size_t{1} << 12;
 constexpr uint64_t CACHE_HASH = 0x9E3779B97F4A7C15; // odd: a multiplicative hash
 constexpr int SQUARE_BITS = 6;
 constexpr int CODE_BITS = 4;
-static_assert(1 + 2 * SQUARE_BITS + EGBB_PAIRS * (CODE_BITS + SQUARE_BITS) + CACHE_KEY_SHIFT < 62,
-              "a cache entry holds the whole position key below its kind");
+static_assert(1 + 2 * SQUARE_BITS + EGBB_PAIRS * (CODE_BITS + SQUARE_BITS) + CACHE_KEY_SHIFT < 63,
+              "a cache entry holds the whole position key below its valid bit");
 
 material_set materials;
 uint64_t* cache = nullptr;
@@ -132,26 +133,24 @@ uint64_t position_key(const probe_men& men) {
     return key;
 }
 
-std::atomic_ref<uint64_t> cache_entry(uint64_t key, uint64_t kind) {
-    return std::atomic_ref<uint64_t>(cache[((key | kind) * CACHE_HASH) >> (64 - cache_bits)]);
+std::atomic_ref<uint64_t> cache_entry(uint64_t key) {
+    return std::atomic_ref<uint64_t>(cache[(key * CACHE_HASH) >> (64 - cache_bits)]);
 }
 
-uint64_t cache_tag(uint64_t key, uint64_t kind) {
-    return CACHE_VALID | kind | key << CACHE_KEY_SHIFT;
-}
+uint64_t cache_tag(uint64_t key) { return CACHE_VALID | key << CACHE_KEY_SHIFT; }
 
-bool cache_find(uint64_t key, uint64_t kind, int* value) {
-    uint64_t entry = cache_entry(key, kind).load(std::memory_order_relaxed);
-    if ((entry & ~CACHE_VALUE_MASK) != cache_tag(key, kind)) return false;
+bool cache_find(uint64_t key, int* value) {
+    uint64_t entry = cache_entry(key).load(std::memory_order_relaxed);
+    if ((entry & ~CACHE_VALUE_MASK) != cache_tag(key)) return false;
     auto stored = static_cast<int16_t>(entry & CACHE_VALUE_MASK);
     *value = stored == CACHE_NOT_FOUND ? EGBB_NOT_FOUND : stored;
     return true;
 }
 
-void cache_store(uint64_t key, uint64_t kind, int value) {
+void cache_store(uint64_t key, int value) {
     int16_t stored = value == EGBB_NOT_FOUND ? CACHE_NOT_FOUND : static_cast<int16_t>(value);
-    uint64_t entry = cache_tag(key, kind) | static_cast<uint16_t>(stored);
-    cache_entry(key, kind).store(entry, std::memory_order_relaxed);
+    uint64_t entry = cache_tag(key) | static_cast<uint16_t>(stored);
+    cache_entry(key).store(entry, std::memory_order_relaxed);
 }
 
 // Entries: the largest power of two that fits in bytes, at least CACHE_MIN_ENTRIES.
@@ -487,9 +486,9 @@ EGBB_EXPORT int probe_egbb_5men(int player, int w_king, int b_king, int piece1, 
     if (men.count == 2) return 0;
     uint64_t key = position_key(men);
     int value;
-    if (cache_find(key, 0, &value)) return value;
+    if (cache_find(key, &value)) return value;
     value = value_of(men, flags);
-    cache_store(key, 0, value);
+    cache_store(key, value);
     return value;
 }
 
@@ -501,15 +500,9 @@ EGBB_EXPORT int probe_egbb_wdl(int player, int w_king, int b_king, int piece1, i
                      square3, en_passant))
         return EGBB_NOT_FOUND;
     if (men.count == 2) return EGBB_DRAW;
-    // A position with an en-passant square is rare: it is not cached.
-    bool cached = en_passant == EGBB_NO_SQUARE;
-    uint64_t key = position_key(men);
-    int value;
-    if (cached && cache_find(key, CACHE_WDL, &value)) return value;
     fathom_position pos = position_of(men, en_passant);
-    if (!fathom_probe_wdl(&pos, &value)) value = EGBB_NOT_FOUND;
-    if (cached) cache_store(key, CACHE_WDL, value);
-    return value;
+    int value;
+    return fathom_probe_wdl(&pos, &value) ? value : EGBB_NOT_FOUND;
 }
 
 EGBB_EXPORT int probe_egbb_root(int player, int w_king, int b_king, int piece1, int square1,

@@ -83,6 +83,9 @@ option_rec option_table[OPTION_COUNT] = {
     // The options beyond the written design, in the order of the shared option list.
     {"UCI_Chess960",                   true,  "false",           "check",  "", nullptr},
     {"SyzygyPath",                     true,  OPTION_EMPTY_TEXT, "string", "", nullptr},
+    {"SyzygyProbeDepth",               true,  "1",               "spin",   "min 1 max 100", nullptr},
+    {"SyzygyProbeLimit",               true,  "5",               "spin",   "min 0 max 5", nullptr},
+    {"Syzygy50MoveRule",               true,  "true",            "check",  "", nullptr},
     {"Threads",                        true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
     {"Move Overhead",                  true,  "0",               "spin",   range<0, MOVE_OVERHEAD_MAX_MS>.text, nullptr},
     // A button has no value, only an action.

@@ -37,7 +37,7 @@ struct option_rec {
     char* value;           // current value, a private copy
 };
 
-constexpr int OPTION_COUNT = 43;
+constexpr int OPTION_COUNT = 46;
 
 // How an empty string option is announced, as other engines do; as a value it
 // means empty too (option_is_empty).

@@ -12,9 +12,12 @@
 #include "search/extensions.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cstring>
 
 board_rec global_board;
@@ -47,6 +50,17 @@ bool is_line_head(const search_thread& t, int pv, int move) {
     for (int k = 0; k < pv; k++)
         if (t.lines[k].move == move) return true;
     return false;
+}
+
+// Where the tables rank the root, the rank that line pv searches: the best of
+// the moves that head no earlier line.
+int line_rank(const search_thread& t, int pv) {
+    int best = INT_MIN;
+    for (int i = 0; i < t.root_list.size; i++) {
+        int m = t.root_list.move[i];
+        if (!is_line_head(t, pv, m)) best = std::max(best, tablebase_root_rank(m));
+    }
+    return best;
 }
 
 void main_thread_iterations(search_thread& t) {
@@ -105,6 +119,7 @@ void load_search_settings(search_settings_rec& s) {
     s.delta_margin = option_spin("Delta Margin");
     s.check_plies = option_spin("Quiescence Check Plies");
     s.check_floor = 1 - s.check_plies;
+    tablebase_load_settings(s);
 }
 
 void rank_root_moves(search_thread& t) {
@@ -142,9 +157,11 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
     const bool single_reply = checkers.count > 0 && list.size == 1;
     uint16_t child[MAX_LINE_MOVES];
     bool first = true;
+    const int rank = root_tables.ranked ? line_rank(t, p) : INT_MIN;
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
         if (p > 0 && is_line_head(t, p, m)) continue;
+        if (root_tables.ranked && tablebase_root_rank(m) < rank) continue;
         info.depth = depth;
         info.current_move = m;
         info.current_index = i;
@@ -176,6 +193,10 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
                 line.move = static_cast<uint16_t>(m);
                 line.value = v;
                 line.kind = v <= alpha ? BOUND_UPPER : v >= SCORE_LIMIT ? BOUND_LOWER : BOUND_EXACT;
+                if (root_tables.in_tables) { // the table knows the move's value
+                    line.value = tablebase_root_value(m);
+                    line.kind = BOUND_EXACT;
+                }
                 line.depth = depth;
                 line_join(line.line, m, child);
                 search_hooks.publish_line(t);

@@ -106,6 +106,11 @@ struct alignas(64) search_settings_rec {
     int delta_margin;
     int check_plies;
     int check_floor; // quiet checks are tried in the quiescence search at depths at or above it
+    // Endgame tables (search/tablebase.h).
+    bool bitbase_values;   // the tree takes values from a bitbase library of values alone
+    int tablebase_men;     // the most men the tree probes for outcomes (0: it does not)
+    int tablebase_depth;   // the least remaining depth at which it probes
+    bool tablebase_rule50; // a win or loss that the 50-move rule turns into a draw is a draw
 };
 
 // A record starts on its own cache line: threads never share a line they write.

@@ -9,6 +9,7 @@
 #include "search/pool.h"
 #include "search/strength.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/thread.h"
 #include "search/tt.h"
 #include "shell/report.h"
@@ -213,6 +214,13 @@ void start_search() {
         search_limits.depth_cap = SINGLE_MOVE_DEPTH;
     }
     restrict_root_moves();
+    // A root in the Syzygy tables searches only the moves they rank best; one
+    // left is a forced move too.
+    if (tablebase_rank_root(global_board, root_moves, search_limits.last_multipv == 0) &&
+        root_moves.size == 1) {
+        search_limits.depth_capped = true;
+        search_limits.depth_cap = SINGLE_MOVE_DEPTH;
+    }
     // A limited strength chooses among more lines than it may show.
     if (strength.limited && search_limits.last_multipv < STRENGTH_LINES - 1)
         search_limits.last_multipv = STRENGTH_LINES - 1;

@@ -114,6 +114,9 @@ void syzygy_reload(int cache_bytes) {
         return;
     }
     bitbases_loaded = bitbases_load_file(library, option_get("SyzygyPath"), cache_bytes);
+    char dropped[BITBASE_OWN_NAME_SIZE];
+    for (int i = 0; bitbases_loaded && bitbases_dropped_file(i, dropped, sizeof dropped); i++)
+        send_line("info string SyzygyPath: %s, so not used", dropped);
     bitbase_tables found;
     if (!bitbases_loaded)
         send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",

@@ -162,6 +162,31 @@ TEST(SyzygyPathProtocol, FoldersListsAndWhatTheEngineSaysOfThem) {
 
 // While "SyzygyPath" is set it wins: a new "Bitbases Path" or cache size
 // reloads the Syzygy library; set empty, "Bitbases Path" is back.
+// A damaged table file is named in one line and not used, and the load says
+// so at once: the other tables answer, its material is searched as usual.
+// Before, a file of 16 bytes under a table's name ended the engine at the
+// setoption, and another table's file under a table's name too.
+TEST(SyzygyPathProtocol, DamagedTablesAreNamedAndTheOthersAnswer) {
+    table_folder folder("damaged-tables", {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbz"});
+    std::ofstream(folder.path / "KRvK.rtbw", std::ios::binary) << std::string(16, 'x');
+    fs::copy_file(table_dir + "KRvKP.rtbw", folder.path / "KBPvK.rtbw");
+    engine_session session;
+    std::vector<std::string> said = session.set(set_syzygy(engine_folder(folder.folder)));
+    const std::string start = "info string SyzygyPath: " + engine_folder(folder.folder);
+    ASSERT_EQ(said.size(), 3u);
+    std::sort(said.begin(), said.begin() + 2);
+    const std::string ends[] = {
+        "KBPvK.rtbw: its header does not describe its material, so not used",
+        "KRvK.rtbw: its size is no table's, so not used"};
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(said[i].substr(0, start.size()), start) << said[i];
+        EXPECT_EQ(said[i].substr(said[i].size() - ends[i].size()), ends[i]) << said[i];
+    }
+    EXPECT_EQ(said[2], tables_line(1, 1)) << "KRvK.rtbz without its WDL file is no table";
+    EXPECT_GT(centipawns(score_after(session.engine, kqk, "go depth 3")), TABLE_SCORE);
+    EXPECT_LT(centipawns(score_after(session.engine, krk, "go depth 3")), PLAIN_SCORE);
+}
+
 TEST(SyzygyPathProtocol, WhileSetItWinsOverBitbasesPath) {
     engine_session session;
     const std::string gaviota = "setoption name Bitbases Path value " + engine_egbb_dir();

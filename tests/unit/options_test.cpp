@@ -26,8 +26,10 @@ TEST_F(OptionsTest, TableHasTheThirtyFiveRowsOfTheDesignFirst) {
     EXPECT_STREQ(option_table[DESIGN_ROWS - 1].name, "Number of Threads");
     EXPECT_FALSE(option_lookup("Ostra Exchange Bonus")->declared);
     EXPECT_FALSE(option_lookup("Ostra History Threshold")->declared);
-    const char* added[] = {"UCI_Chess960", "SyzygyPath",  "Threads",           "Move Overhead",
-                           "Clear Hash",   "UCI_ShowWDL", "UCI_LimitStrength", "UCI_Elo"};
+    const char* added[] = {"UCI_Chess960",      "SyzygyPath",       "SyzygyProbeDepth",
+                           "SyzygyProbeLimit",  "Syzygy50MoveRule", "Threads",
+                           "Move Overhead",     "Clear Hash",       "UCI_ShowWDL",
+                           "UCI_LimitStrength", "UCI_Elo"};
     ASSERT_EQ(OPTION_COUNT, DESIGN_ROWS + static_cast<int>(std::size(added)));
     for (size_t i = 0; i < std::size(added); i++) {
         EXPECT_STREQ(option_table[DESIGN_ROWS + i].name, added[i]);
@@ -114,7 +116,7 @@ TEST_F(OptionsTest, SpinOptionsReadWithinTheirAnnouncedRanges) {
         }
         EXPECT_STREQ(option_get(row.name), "abc"); // the stored text is untouched
     }
-    EXPECT_EQ(spins, 26);
+    EXPECT_EQ(spins, 28);
     int low = 0, high = 0;
     for (const char* name : {"Number of Threads", "Threads"}) {
         option_range(*option_lookup(name), &low, &high);
