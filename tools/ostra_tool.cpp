@@ -166,8 +166,8 @@ int eval_command(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string fen = argv[2];
     for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
-    pawn_tables_allocate(1);
-    material_tables_allocate(1);
+    if (!eval_thread_tables_make(1))
+        fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());
     board_from_fen(global_board, fen.c_str());
     eval_trace_send(global_board, 0);
     return 0;

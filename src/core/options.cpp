@@ -79,14 +79,14 @@ option_rec option_table[OPTION_COUNT] = {
     {"Ostra King Safety Margin",       true,  figure<KING_SAFETY_MARGIN_DEFAULT>.text, "spin", "min 500 max 3000", nullptr},
     {"Ostra Extended History Pruning", true,  "false",           "check",  "", nullptr},
     {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
-    {"Number of Threads",              true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
+    {"Number of Threads",              true,  figure<THREADS_DEFAULT>.text, "spin", range<1, NUMBER_OF_THREADS_MAX>.text, nullptr},
     // The options beyond the written design, in the order of the shared option list.
     {"UCI_Chess960",                   true,  "false",           "check",  "", nullptr},
     {"SyzygyPath",                     true,  OPTION_EMPTY_TEXT, "string", "", nullptr},
     {"SyzygyProbeDepth",               true,  "1",               "spin",   "min 1 max 100", nullptr},
     {"SyzygyProbeLimit",               true,  "5",               "spin",   "min 0 max 5", nullptr},
     {"Syzygy50MoveRule",               true,  "true",            "check",  "", nullptr},
-    {"Threads",                        true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
+    {"Threads",                        true,  figure<THREADS_DEFAULT>.text, "spin", range<1, MAX_THREADS>.text, nullptr},
     {"Move Overhead",                  true,  "0",               "spin",   range<0, MOVE_OVERHEAD_MAX_MS>.text, nullptr},
     // A button has no value, only an action.
     {"Clear Hash",                     true,  "",                "button", "", nullptr},

@@ -18,10 +18,13 @@ constexpr int MOVE_OVERHEAD_MAX_MS = 5000;
 constexpr int EXCHANGE_BONUS_DEFAULT = 20;
 constexpr int LAZY_EVAL_MARGIN_DEFAULT = 200;
 constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
-// The most search threads ("Number of Threads") and principal variations
-// ("MultiPV"): the per-thread records and the report are sized by them.
-constexpr int MAX_THREADS = 16;
-constexpr int MAX_PV_LINES = 10;
+// The most search threads ("Threads"; where the address space is 32 bits, as
+// many as "Number of Threads" announces) and principal variations ("MultiPV"):
+// the per-thread records and the report are sized by them.
+constexpr int NUMBER_OF_THREADS_MAX = 16; // the announced maximum of "Number of Threads"
+constexpr int MAX_THREADS = sizeof(void*) >= 8 ? 1024 : NUMBER_OF_THREADS_MAX;
+constexpr int MAX_PV_LINES = 256;
+constexpr int THREADS_DEFAULT = 2;
 // The range of "UCI_Elo": the top is what the full-strength search measures on
 // the scale of the limited play (search/strength.h), rounded down to 50.
 constexpr int STRENGTH_ELO_MIN = 1350;

@@ -82,7 +82,7 @@ void clock_set_budget(double movetime, double time, double inc, int moves_to_go)
         int interval = SHORT_BUDGET_POLL_INTERVAL;
         if (search_limits.node_budget && search_limits.node_limit / NODE_LIMIT_POLLS < interval)
             interval = static_cast<int>(search_limits.node_limit / NODE_LIMIT_POLLS) + 1;
-        thread_slot& slot = search_threads[0].slot;
+        thread_slot& slot = search_threads[0]->slot;
         slot.poll_countdown = slot.poll_interval = interval;
     }
 }

@@ -88,7 +88,7 @@ bool tablebase_rank_root(const board_rec& board, move_list& moves, bool one_line
     egbb_root_move found[EGBB_ROOT_MOVES_MAX];
     int count = bitbases_probe_root(board, found, EGBB_ROOT_MOVES_MAX);
     if (count < 0) return false;
-    search_threads[0].slot.tb_hits.add(count);
+    search_threads[0]->slot.tb_hits.add(count);
     const bool rule50 = option_is_true("Syzygy50MoveRule");
     int rank[MAX_MOVES], value[MAX_MOVES];
     int best = INT_MIN;

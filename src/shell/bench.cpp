@@ -73,6 +73,7 @@ bench_result bench_run(int depth, int threads) {
     option_put("OwnBook", "false");
     option_put("Number of Threads", number);
     option_put("Threads", number);
+    threads_asked = option_spin("Threads");
     poll_reads_input = false;
     tt_setup();
     reset_search_state();
@@ -91,7 +92,7 @@ bench_result bench_run(int depth, int threads) {
         int64_t nodes = total_node_count();
         total_nodes += nodes;
         char move[MOVE_TEXT_SIZE] = "0000";
-        const line_rec& best = search_threads[0].lines[0];
+        const line_rec& best = search_threads[0]->lines[0];
         if (best.move != 0) move_text(best.move, move, sizeof move);
         send_line("%2d %-6s %12" PRId64 "  %s", i + 1, move, nodes, bench_positions[i]);
     }

@@ -179,7 +179,7 @@ void parse_go(char* line) {
     bestmove_pending = false;
     hold_bestmove = request.infinite || request.ponder;
     start_search();
-    for (int t = 0; t < search_thread_count(); t++) refresh_thread_stats(search_threads[t]);
+    for (int t = 0; t < search_thread_count(); t++) refresh_thread_stats(*search_threads[t]);
     searching = false;
     bestmove_pending = hold_bestmove;
     if (!bestmove_pending) report_bestmove();
@@ -188,13 +188,13 @@ void parse_go(char* line) {
 void start_search() {
     report_lines_clear();
     search_limits.last_multipv = search_limits.last_shown = option_spin("MultiPV") - 1;
-    for (int t = 0; t < search_thread_count(); t++) search_threads[t].slot.pv_index = 0;
+    for (int t = 0; t < search_thread_count(); t++) search_threads[t]->slot.pv_index = 0;
     // The book's records are standard chess: no book in Chess960.
     bool chess960 = option_is_true("UCI_Chess960") || global_board.chess960;
     if (option_is_true("OwnBook") && !chess960 && !search_limits.unbounded) {
         int move = book_pick(global_board);
         if (move != 0 && (search_moves.size == 0 || is_search_move(move))) {
-            search_thread& main_thread = search_threads[0];
+            search_thread& main_thread = *search_threads[0];
             line_rec& line = main_thread.lines[0];
             line.move = static_cast<uint16_t>(move);
             line.value = 1;
@@ -230,13 +230,13 @@ void start_search() {
         search_limits.last_shown = search_limits.last_multipv;
     tt_next_generation();
     resume_helpers();
-    run_thread_search(search_threads[0]);
+    run_thread_search(*search_threads[0]);
     stop_helpers_and_wait();
     report_cut_lines();
 }
 
 void reset_search_state() {
     clock_reset();
-    // Every record the option names, whether its thread exists yet or not.
-    search_threads_reset(option_spin("Number of Threads"));
+    // Every record the count names that exists, whether its thread runs yet or not.
+    search_threads_reset(threads_asked);
 }

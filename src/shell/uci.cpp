@@ -72,7 +72,7 @@ void play_moves(board_rec& board, const char* text) {
 void stop_command() {
     if (searching) {
         int threads = search_thread_count();
-        for (int t = 0; t < threads; t++) search_threads[t].slot.stop = true;
+        for (int t = 0; t < threads; t++) search_threads[t]->slot.stop = true;
         hold_bestmove = false;
     } else if (bestmove_pending) {
         report_bestmove();
@@ -190,13 +190,10 @@ void allocate_table() {
                   asked, tt_table_mb(option_int("Hash")));
 }
 
-// The helpers "Number of Threads" asks for and the evaluation caches of every
-// thread, those that do not exist yet. No search runs.
+// The helpers the thread count asks for, with their records and evaluation
+// tables, those that do not exist yet. No search runs.
 void make_search_threads() {
     create_helpers(); // parked until the next search
-    int threads = search_thread_count();
-    pawn_tables_allocate(threads);
-    material_tables_allocate(threads);
 }
 
 bool is_thread_count_name(const char* name) {
@@ -291,11 +288,12 @@ void setoption_command(char* line) {
         tt_release();
         allocate_table();
     }
-    // One setting under two names: the last one set wins. A larger count makes
-    // its threads now, before the next search.
+    // One setting under two names: the last one set wins, read in the range of
+    // the name it was set through (each name keeps its own text, so that every
+    // "uci" line stays within its range). A larger count makes its threads now,
+    // before the next search.
     if (is_thread_count_name(name)) {
-        option_put("Threads", value);
-        option_put("Number of Threads", value);
+        threads_asked = option_spin(name);
         if (initialised) make_search_threads();
     }
 }

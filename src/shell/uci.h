@@ -43,8 +43,9 @@ void position_command(char* line);
 // "SyzygyPath" in double quotes without them; "BookFile" and "SyzygyPath" with
 // nothing after "value" take the empty text); a new bitbase path, cache size or
 // "SyzygyPath" reloads the bitbases, a new "Hash" reallocates the table once
-// initialised, "Threads" and "Number of Threads" set each other and, once
-// initialised, make the threads a larger count asks for.
+// initialised, "Threads" and "Number of Threads" set the one thread count (in
+// the range of the name set) and, once initialised, make the threads a larger
+// count asks for.
 // Called only while no search runs and no best move is pending.
 void setoption_command(char* line);
 // "setoption name Clear Hash" (a button: with or without a value) empties the

@@ -19,8 +19,7 @@ struct EvalFixture : ::testing::Test {
 
     static void SetUpTestSuite() {
         static_tables_build();
-        material_tables_allocate(THREADS);
-        pawn_tables_allocate(THREADS);
+        ASSERT_TRUE(eval_thread_tables_make(THREADS));
     }
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }

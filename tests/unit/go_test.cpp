@@ -2,6 +2,7 @@
 #include "board/values.h"
 #include "core/options.h"
 #include "search/clock.h"
+#include "search/pool.h"
 #include "search/strength.h"
 #include "search/thread.h"
 #include "shell/go.h"
@@ -17,7 +18,10 @@ go_request tokens(std::string line) { return parse_go_tokens(line.data()); }
 
 class GoLimits : public ::testing::Test {
   protected:
-    void SetUp() override { options_reset(); }
+    void SetUp() override {
+        options_reset();
+        threads_asked = THREADS_DEFAULT;
+    }
     void limits(const std::string& line, int turn = WHITE) {
         set_search_limits(tokens(line), turn);
     }
@@ -241,22 +245,23 @@ TEST_F(GoLimits, DepthAndMateCaps) {
 }
 
 TEST_F(GoLimits, ResetClearsThePreviousSearch) {
-    option_put("Number of Threads", "3");
+    threads_asked = 3;
+    ASSERT_TRUE(search_threads_make(3));
     for (int t = 0; t < 3; t++) {
-        search_threads[t].slot.stop = true;
-        search_threads[t].slot.node_count.set(77);
-        search_threads[t].root.easy_move = true;
-        search_threads[t].lines[0].depth = 5;
+        search_threads[t]->slot.stop = true;
+        search_threads[t]->slot.node_count.set(77);
+        search_threads[t]->root.easy_move = true;
+        search_threads[t]->lines[0].depth = 5;
     }
     limits("go depth 3 ponder");
     EXPECT_TRUE(search_limits.unbounded);
     for (int t = 0; t < 3; t++) {
-        EXPECT_FALSE(search_threads[t].slot.stop.load());
-        EXPECT_EQ(search_threads[t].slot.node_count.get(), 0);
-        EXPECT_EQ(search_threads[t].slot.poll_countdown,
+        EXPECT_FALSE(search_threads[t]->slot.stop.load());
+        EXPECT_EQ(search_threads[t]->slot.node_count.get(), 0);
+        EXPECT_EQ(search_threads[t]->slot.poll_countdown,
                   t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL);
-        EXPECT_FALSE(search_threads[t].root.easy_move);
-        EXPECT_EQ(search_threads[t].lines[0].depth, 0);
+        EXPECT_FALSE(search_threads[t]->root.easy_move);
+        EXPECT_EQ(search_threads[t]->lines[0].depth, 0);
     }
 }
 
@@ -278,8 +283,8 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
     };
     for (const auto& c : cases) {
         limits(c.go);
-        EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
-        EXPECT_EQ(search_threads[0].slot.poll_countdown, c.interval) << c.go;
+        EXPECT_EQ(search_threads[0]->slot.poll_interval, c.interval) << c.go;
+        EXPECT_EQ(search_threads[0]->slot.poll_countdown, c.interval) << c.go;
     }
     // A limited strength's small node budget is polled about ten times, and
     // ends the search at the lower of the budget and "go nodes".
@@ -300,7 +305,7 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
         limits(c.go);
         EXPECT_TRUE(search_limits.node_limited) << c.go;
         EXPECT_EQ(search_limits.node_limit, c.limit) << c.go;
-        EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
+        EXPECT_EQ(search_threads[0]->slot.poll_interval, c.interval) << c.go;
     }
     strength = strength_rec{}; // the next tests search at full strength
 }

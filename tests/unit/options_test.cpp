@@ -1,6 +1,9 @@
 // The option table's readers.
 #include "core/options.h"
 
+#include "search/pool.h"
+#include "shell/uci.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -118,13 +121,39 @@ TEST_F(OptionsTest, SpinOptionsReadWithinTheirAnnouncedRanges) {
     }
     EXPECT_EQ(spins, 28);
     int low = 0, high = 0;
-    for (const char* name : {"Number of Threads", "Threads"}) {
-        option_range(*option_lookup(name), &low, &high);
-        EXPECT_EQ(high, MAX_THREADS) << name; // the per-thread arrays hold every value read
-    }
+    option_range(*option_lookup("Number of Threads"), &low, &high);
+    EXPECT_EQ(high, NUMBER_OF_THREADS_MAX);
+    option_range(*option_lookup("Threads"), &low, &high);
+    EXPECT_EQ(high, MAX_THREADS); // the per-thread arrays hold every value read
     option_range(*option_lookup("MultiPV"), &low, &high);
     EXPECT_EQ(high, MAX_PV_LINES);
     EXPECT_FALSE(option_range(*option_lookup("Ponder"), &low, &high));
+}
+
+// The thread count is the one set last through either name, each read in its
+// own range; each name keeps the text set through it.
+TEST_F(OptionsTest, ThreadCountIsTheLastSetThroughEitherName) {
+    struct row {
+        const char* line;
+        int count;
+        const char *number_of_threads, *threads; // the texts shown
+    } rows[] = {
+        {"setoption name Threads value 64", 64, "2", "64"},
+        {"setoption name Number of Threads value 64", NUMBER_OF_THREADS_MAX, "64", "64"},
+        {"setoption name threads value 5000", MAX_THREADS, "64", "5000"},
+        {"setoption name Number of Threads value 3", 3, "3", "5000"},
+        {"setoption name Threads value 0", 1, "3", "0"},
+        {"setoption name NUMBER OF THREADS value x", 1, "x", "0"},
+        {"setoption name Threads value 1024", 1024, "x", "1024"},
+    };
+    for (const row& r : rows) {
+        std::string line = r.line;
+        setoption_command(line.data());
+        EXPECT_EQ(threads_asked, r.count) << r.line;
+        EXPECT_STREQ(option_get("Number of Threads"), r.number_of_threads) << r.line;
+        EXPECT_STREQ(option_get("Threads"), r.threads) << r.line;
+    }
+    threads_asked = THREADS_DEFAULT;
 }
 
 TEST_F(OptionsTest, BooleanRule) {
