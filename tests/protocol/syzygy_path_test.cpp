@@ -9,6 +9,11 @@
 #include "table_folder.h"
 #include "temp_path.h"
 
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "core/options.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -460,4 +465,54 @@ TEST(FiveMen, ConcurrentSearchOfFourThreadsWithTheTablesWritesNothingElse) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10000), 0);
     EXPECT_EQ(engine.error_text(), "");
+}
+
+// Won five-men starts played out by the engine against itself with the
+// tables, one with its half-move clock already high (the win needs the
+// quickest conversion): the winning side mates, and before the mate no
+// position's clock reaches the 50-move rule's 100 plies.
+TEST(FiveMen, WonStartsAreWonWithinTheFiftyMoveRule) {
+    const std::string folders = five_men_folders();
+    if (folders.empty()) GTEST_SKIP() << "no five-men tables named (make test-syzygy5)";
+    options_reset();
+    static_tables_build();
+    const char* const starts[] = {
+        "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1",      // Lucena's position
+        "8/8/1k6/4R3/8/6P1/8/2r3K1 w - - 0 1",     // 51 plies to the next conversion
+        "8/3k1K2/8/r7/8/6P1/8/2R5 b - - 0 1",      // Black to move, 46 plies
+        "8/2k1r3/8/1R6/8/8/5PK1/8 w - - 51 80",    // 49 plies, with 51 on the clock
+    };
+    constexpr int MAX_PLIES = 400;
+    engine_process engine;
+    engine.sync();
+    prepare(engine);
+    engine.send(set_syzygy(folders));
+    engine.sync();
+    static board_rec board;
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        board_from_fen(board, start);
+        std::string moves;
+        int plies = 0;
+        bool mated = false;
+        for (; plies < MAX_PLIES && !mated; plies++) {
+            ASSERT_LT(board.halfmove_clock, DRAW_CLOCK) << "after" << moves;
+            engine.send("position fen " + std::string(start) + (moves.empty() ? "" : " moves") +
+                        moves);
+            engine.send("go depth 5");
+            std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+            ASSERT_FALSE(lines.empty());
+            const std::string best = split_words(lines.back())[1];
+            int move = move_from_text(board, best.c_str(), nullptr);
+            ASSERT_NE(move, MOVE_NONE) << best << " after" << moves;
+            undo_rec undo;
+            make_move(board, move, undo);
+            moves += " " + best;
+            mated = is_checkmated(board);
+        }
+        EXPECT_TRUE(mated) << "no mate in " << MAX_PLIES << " plies:" << moves;
+        EXPECT_EQ(board.turn, BLACK) << "White wins every start";
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
 }
