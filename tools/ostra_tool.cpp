@@ -147,7 +147,7 @@ int perft_command(int argc, char** argv) {
 int key_command(int argc, char** argv) {
     bool chess960 = argc == 4 && strcmp(argv[3], "--chess960") == 0;
     if (argc != 3 && !chess960) return usage();
-    if (chess960) option_put("UCI_Chess960", "true");
+    if (chess960) option_set(OPT_UCI_CHESS960, "true");
     const char* text = argv[2];
     if (strncmp(text, "startpos", strlen("startpos")) == 0 || strncmp(text, "fen ", 4) == 0) {
         std::string line = std::string("position ") + text;

@@ -35,7 +35,7 @@ void set_clock_budget(double time, double inc, int moves_to_go) {
     if (usable < 0.0) usable = 0.0;
     double total = usable + inc * (moves_to_go - 1);
     double share = total / moves_to_go;
-    double factor = option_is_true("Ponder") ? PONDER_FACTOR : 1.0;
+    double factor = options.ponder ? PONDER_FACTOR : 1.0;
     double target = factor * share < usable ? factor * share : usable;
     double longest = target > MAX_TIME_SHARE * total ? target : MAX_TIME_SHARE * total;
     search_limits.time_limited = true;
@@ -67,7 +67,7 @@ void clock_set_budget(double movetime, double time, double inc, int moves_to_go)
     // "Move Overhead" is the lag between the interface's clock and the engine's
     // (pipes, network, the GUI itself): it comes off the time before anything
     // is planned, and no time goes below 0 by it.
-    double overhead = option_spin("Move Overhead") / static_cast<double>(MS_PER_SECOND);
+    double overhead = options.move_overhead_ms / static_cast<double>(MS_PER_SECOND);
     if (movetime >= 0.0) movetime = movetime > overhead ? movetime - overhead : 0.0;
     if (time >= 0.0) time = time > overhead ? time - overhead : 0.0;
     if (movetime >= 0.0) {

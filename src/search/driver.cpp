@@ -100,24 +100,24 @@ void helper_iterations(search_thread& t) {
 } // namespace
 
 void load_search_settings(search_settings_rec& s) {
-    const char* null_move = option_get("NullMove Pruning");
-    s.null_move_enabled = !text_equals_nocase(null_move, "Never");
-    s.null_move_fail_high_only = !text_equals_nocase(null_move, "Always") && s.null_move_enabled;
-    s.null_move_reduction = option_spin("NullMove Reduction");
-    const char* verify = option_get("Verification Search");
-    s.verify_enabled = !text_equals_nocase(verify, "Never");
-    s.verify_endgame_only = !text_equals_nocase(verify, "Always") && s.verify_enabled;
-    s.verify_reduction = option_spin("Verification Reduction");
-    s.history_pruning = option_is_true("History Pruning");
-    s.history_threshold = percent_to_history(option_spin("History Threshold"));
-    s.extended_history_pruning = option_is_true("Ostra Extended History Pruning");
-    s.extended_history_threshold = percent_to_history(option_spin("Ostra History Threshold"));
-    s.futility_pruning = option_is_true("Futility Pruning");
-    s.futility_margin = option_spin("Futility Margin");
-    s.extended_futility_margin = option_spin("Extended Futility Margin");
-    s.delta_pruning = option_is_true("Delta Pruning");
-    s.delta_margin = option_spin("Delta Margin");
-    s.check_plies = option_spin("Quiescence Check Plies");
+    // Any text but a choice's name prunes (and verifies) in the middle way.
+    s.null_move_enabled = options.null_move_pruning != NULL_MOVE_NEVER;
+    s.null_move_fail_high_only =
+        options.null_move_pruning != NULL_MOVE_ALWAYS && s.null_move_enabled;
+    s.null_move_reduction = options.null_move_reduction;
+    s.verify_enabled = options.verification_search != VERIFY_NEVER;
+    s.verify_endgame_only = options.verification_search != VERIFY_ALWAYS && s.verify_enabled;
+    s.verify_reduction = options.verification_reduction;
+    s.history_pruning = options.history_pruning;
+    s.history_threshold = percent_to_history(options.history_threshold);
+    s.extended_history_pruning = options.extended_history_pruning;
+    s.extended_history_threshold = percent_to_history(options.extended_history_threshold);
+    s.futility_pruning = options.futility_pruning;
+    s.futility_margin = options.futility_margin;
+    s.extended_futility_margin = options.extended_futility_margin;
+    s.delta_pruning = options.delta_pruning;
+    s.delta_margin = options.delta_margin;
+    s.check_plies = options.quiescence_check_plies;
     s.check_floor = 1 - s.check_plies;
     tablebase_load_settings(s);
 }

@@ -14,7 +14,6 @@
 #include <cstdio>
 
 std::atomic<bool> quitting{false};
-int threads_asked = THREADS_DEFAULT;
 
 namespace {
 
@@ -49,7 +48,7 @@ bool start_helper(int i) {
 void create_helpers() {
     if (!eval_thread_tables_make(1))
         fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());
-    for (int i = helpers_created + 1; i < threads_asked; i++) {
+    for (int i = helpers_created + 1; i < options.threads; i++) {
         if (!start_helper(i)) {
             send_line("info string Threads: the system refused thread %d; searching with %d "
                       "threads",
@@ -67,7 +66,7 @@ void resume_helpers() {
 
 int search_thread_count() {
     if (strength.limited) return 1;
-    return threads_asked < helpers_created + 1 ? threads_asked : helpers_created + 1;
+    return options.threads < helpers_created + 1 ? options.threads : helpers_created + 1;
 }
 
 void stop_helpers_and_wait() {

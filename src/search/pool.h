@@ -17,19 +17,15 @@
 // True when the process is ending: a resumed helper ends itself.
 extern std::atomic<bool> quitting;
 
-// The thread count set last, through "Threads" (1..MAX_THREADS) or "Number of
-// Threads" (1..NUMBER_OF_THREADS_MAX), each read in its own range. Main thread only.
-extern int threads_asked;
-
-// Creates, parked, the helpers that threads_asked asks for and that do not
-// exist yet, each with its record and its evaluation tables, and makes thread
-// 0's tables. A thread the system refuses (or whose memory it refuses) ends the
-// making: the count stays at the threads that exist and one info string line
-// says so. From deferred_init, and after a new thread count; no search runs.
+// Creates, parked, the helpers that the thread count (options.threads, set last
+// through "Threads" or "Number of Threads") asks for and that do not exist yet, each with its
+// record and its evaluation tables, and makes thread 0's tables. A thread the system refuses (or
+// whose memory it refuses) ends the making: the count stays at the threads that exist and one info
+// string line says so. From deferred_init, and after a new thread count; no search runs.
 void create_helpers();
 // Wakes the helpers: each starts its search, or ends when quitting is set.
 void resume_helpers();
-// Threads a search uses: threads_asked, clamped to the threads created (1
+// Threads a search uses: options.threads, clamped to the threads created (1
 // before the deferred initialisation), so that a search never waits for a
 // thread that does not exist; 1 for a search of limited strength.
 int search_thread_count();

@@ -12,6 +12,9 @@
 
 root_tables_rec root_tables;
 
+static_assert(SYZYGY_PROBE_LIMIT_MAX == BITBASE_MAX_MEN,
+              "the option's range is what a probe holds");
+
 namespace {
 
 // A rank is the outcome's class times RANK_CLASS plus the order within it.
@@ -76,7 +79,7 @@ int root_index(int move) {
     return -1;
 }
 
-int probe_limit() { return std::min(option_spin("SyzygyProbeLimit"), BITBASE_MAX_MEN); }
+int probe_limit() { return std::min(options.syzygy_probe_limit, BITBASE_MAX_MEN); }
 
 } // namespace
 
@@ -89,7 +92,7 @@ bool tablebase_rank_root(const board_rec& board, move_list& moves, bool one_line
     int count = bitbases_probe_root(board, found, EGBB_ROOT_MOVES_MAX);
     if (count < 0) return false;
     search_threads[0]->slot.tb_hits.add(count);
-    const bool rule50 = option_is_true("Syzygy50MoveRule");
+    const bool rule50 = options.syzygy_50_move_rule;
     int rank[MAX_MOVES], value[MAX_MOVES];
     int best = INT_MIN;
     bool distances = true;
@@ -131,8 +134,8 @@ void tablebase_load_settings(search_settings_rec& s) {
     bool outcomes = bitbases_probes_outcomes();
     s.bitbase_values = bitbases_loaded && !outcomes;
     s.tablebase_men = outcomes && !root_tables.ranked ? probe_limit() : 0;
-    s.tablebase_depth = option_spin("SyzygyProbeDepth");
-    s.tablebase_rule50 = option_is_true("Syzygy50MoveRule");
+    s.tablebase_depth = options.syzygy_probe_depth;
+    s.tablebase_rule50 = options.syzygy_50_move_rule;
 }
 
 bool tablebase_value(search_thread& t, int height, int* value) {

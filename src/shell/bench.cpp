@@ -69,11 +69,9 @@ constexpr int GO_LINE_SIZE = 32;
 bench_result bench_run(int depth, int threads) {
     char number[16];
     snprintf(number, sizeof number, "%d", threads);
-    option_put("Hash", "16");
-    option_put("OwnBook", "false");
-    option_put("Number of Threads", number);
-    option_put("Threads", number);
-    threads_asked = option_spin("Threads");
+    option_set(OPT_HASH, "16");
+    option_set(OPT_OWN_BOOK, "false");
+    option_set(OPT_THREADS, number);
     poll_reads_input = false;
     tt_setup();
     reset_search_state();

@@ -111,7 +111,7 @@ void set_search_limits(const go_request& request, int turn) {
     strength_load();
     reset_search_state();
     int depth = request.depth;
-    if (option_spin("Search Depth") > 0) depth = option_spin("Search Depth");
+    if (options.search_depth > 0) depth = options.search_depth;
     if (depth >= 0) {
         search_limits.depth_capped = true;
         search_limits.depth_cap = depth;
@@ -133,7 +133,7 @@ void set_search_limits(const go_request& request, int turn) {
         search_limits.node_budget = true;
     }
     double movetime = request.movetime;
-    if (option_spin("Search Time") > 0) movetime = option_spin("Search Time");
+    if (options.search_time > 0) movetime = options.search_time;
     clock_set_budget(movetime, turn == BLACK ? request.btime : request.wtime,
                      turn == BLACK ? request.binc : request.winc, request.movestogo);
 }
@@ -187,11 +187,11 @@ void parse_go(char* line) {
 
 void start_search() {
     report_lines_clear();
-    search_limits.last_multipv = search_limits.last_shown = option_spin("MultiPV") - 1;
+    search_limits.last_multipv = search_limits.last_shown = options.multipv - 1;
     for (int t = 0; t < search_thread_count(); t++) search_threads[t]->slot.pv_index = 0;
     // The book's records are standard chess: no book in Chess960.
-    bool chess960 = option_is_true("UCI_Chess960") || global_board.chess960;
-    if (option_is_true("OwnBook") && !chess960 && !search_limits.unbounded) {
+    bool chess960 = options.chess960 || global_board.chess960;
+    if (options.own_book && !chess960 && !search_limits.unbounded) {
         int move = book_pick(global_board);
         if (move != 0 && (search_moves.size == 0 || is_search_move(move))) {
             search_thread& main_thread = *search_threads[0];
@@ -238,5 +238,5 @@ void start_search() {
 void reset_search_state() {
     clock_reset();
     // Every record the count names that exists, whether its thread runs yet or not.
-    search_threads_reset(threads_asked);
+    search_threads_reset(options.threads);
 }

@@ -173,8 +173,8 @@ void send_statistics() {
 
 void report_lines_clear() {
     // Only the lines "MultiPV" shows are ever read.
-    for (int i = 0; i < option_spin("MultiPV"); i++) report_lines[i] = report_line{};
-    show_wdl = option_is_true("UCI_ShowWDL");
+    for (int i = 0; i < options.multipv; i++) report_lines[i] = report_line{};
+    show_wdl = options.show_wdl;
     root_material = wdl_material(global_board);
 }
 

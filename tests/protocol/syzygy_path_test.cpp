@@ -12,7 +12,6 @@
 #include "board/fen.h"
 #include "board/move.h"
 #include "board/movegen.h"
-#include "core/options.h"
 
 #include <gtest/gtest.h>
 
@@ -474,13 +473,12 @@ TEST(FiveMen, ConcurrentSearchOfFourThreadsWithTheTablesWritesNothingElse) {
 TEST(FiveMen, WonStartsAreWonWithinTheFiftyMoveRule) {
     const std::string folders = five_men_folders();
     if (folders.empty()) GTEST_SKIP() << "no five-men tables named (make test-syzygy5)";
-    options_reset();
     static_tables_build();
     const char* const starts[] = {
-        "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1",      // Lucena's position
-        "8/8/1k6/4R3/8/6P1/8/2r3K1 w - - 0 1",     // 51 plies to the next conversion
-        "8/3k1K2/8/r7/8/6P1/8/2R5 b - - 0 1",      // Black to move, 46 plies
-        "8/2k1r3/8/1R6/8/8/5PK1/8 w - - 51 80",    // 49 plies, with 51 on the clock
+        "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1",   // Lucena's position
+        "8/8/1k6/4R3/8/6P1/8/2r3K1 w - - 0 1",  // 51 plies to the next conversion
+        "8/3k1K2/8/r7/8/6P1/8/2R5 b - - 0 1",   // Black to move, 46 plies
+        "8/2k1r3/8/1R6/8/8/5PK1/8 w - - 51 80", // 49 plies, with 51 on the clock
     };
     constexpr int MAX_PLIES = 400;
     engine_process engine;

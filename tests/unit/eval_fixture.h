@@ -41,8 +41,8 @@ struct EvalFixture : ::testing::Test {
         }
     }
     // Option change as "setoption" makes it; boards set up afterwards see it.
-    static void set_option(const char* name, const char* value) {
-        ASSERT_TRUE(option_put(name, value));
+    static void set_option(option_id id, const char* value) {
+        option_set(id, value);
         reread_weights();
     }
 
