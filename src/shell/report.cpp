@@ -99,9 +99,11 @@ bool repeats_earlier_line(int i) {
 }
 
 // The move to ponder on after a line's best move: its second move, when the
-// line starts with that best move.
+// line starts with that best move (0 for a line without moves).
 int ponder_move(const line_rec& line) {
-    return line.line[0] == line.move && line.line[1] != MOVE_NULL ? line.line[1] : 0;
+    return line.line[0] != 0 && line.line[0] == line.move && line.line[1] != MOVE_NULL
+               ? line.line[1]
+               : 0;
 }
 
 // The report line of thread t's line, with the thread's figures now.
@@ -115,14 +117,14 @@ void fill_line(search_thread& t, const line_rec& line, report_line& r) {
     r.tb_hits = total_tb_hits();
     show_line(t, line, r.pv);
     r.move = line.line[0];
-    r.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
+    r.ponder = static_cast<uint16_t>(ponder_move(line));
 }
 
-// The word after the score for a line of this kind; null for a line not shown.
-const char* bound_word(int kind) {
-    if (kind == BOUND_EXACT) return "";
-    if (kind == BOUND_LOWER) return " lowerbound";
-    if (kind == BOUND_UPPER) return " upperbound";
+// The word after the score for a line of this bound; null for a line not shown.
+const char* bound_word(int bound) {
+    if (bound == BOUND_EXACT) return "";
+    if (bound == BOUND_LOWER) return " lowerbound";
+    if (bound == BOUND_UPPER) return " upperbound";
     return nullptr;
 }
 
@@ -144,8 +146,8 @@ void print_line(int number, const report_line& r, const char* bound) {
                   number, r.depth, r.seldepth, r.value, bound, wdl, r.time, r.nodes, hits, r.pv);
 }
 
-void print_lines(int kind) {
-    const char* bound = bound_word(kind);
+void print_lines(int line_bound) {
+    const char* bound = bound_word(line_bound);
     if (bound == nullptr) return;
     const bool every_line = search_limits.last_shown < REPORT_REPEATED_LINES;
     for (int i = 0; i <= search_limits.last_shown; i++) {
@@ -202,9 +204,8 @@ void publish_line(search_thread& t) {
     if (shown && admitted(k, line)) {
         insert_line(k, merged);
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_shown))
-            print_lines(line.kind);
+            print_lines(line.bound);
     }
-    if (t.index == 0 && line.depth > 1) clock_line_found(t.root, line.value);
     platform_lock_leave(report_lock);
 }
 
@@ -232,7 +233,7 @@ void report_bestmove() {
         search_thread& main_thread = *search_threads[0];
         chosen = &main_thread.lines[strength_choose(main_thread.lines,
                                                     search_limits.last_multipv + 1, strength)];
-        const char* bound = bound_word(chosen->kind);
+        const char* bound = bound_word(chosen->bound);
         if (chosen->move != 0 && chosen->move != report_lines[0].move && bound != nullptr) {
             report_line r;
             fill_line(main_thread, *chosen, r);
