@@ -14,9 +14,9 @@
 // Fathom trusts its files: it follows every count, offset and index a table
 // holds, so a damaged file sent it outside the mapping, into an endless loop or
 // an endless recursion. Every file it opens therefore passes
-// fathom_table_fault first (the opening goes through fathom_open_table,
-// syzygy.cpp), and so does nothing else: Fathom opens no file that it was not
-// given leave to.
+// fathom_table_fault first: its one call that opens a file goes to
+// fathom_files.cpp, which asks the library (syzygy.cpp) whether the file was
+// found whole.
 //
 // Included whole, so that the checks, the set-up and our probes can call
 // Fathom's own functions.
