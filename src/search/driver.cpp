@@ -184,11 +184,13 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
             if (first || v > alpha) {
                 line_rec& line = t.lines[p];
                 line.move = static_cast<uint16_t>(m);
-                line.value = v;
+                line.value = line.tie_value = v;
                 line.bound = v <= alpha         ? BOUND_UPPER
                              : v >= SCORE_LIMIT ? BOUND_LOWER
                                                 : BOUND_EXACT;
-                if (root_tables.in_tables) { // the table knows the move's value
+                // The tables know the move's value; moves of one value are
+                // ordered by the search's (tie_value).
+                if (root_tables.in_tables) {
                     line.value = tablebase_root_value(m);
                     line.bound = BOUND_EXACT;
                 }

@@ -77,7 +77,8 @@ struct alignas(64) root_info {
 struct line_rec {
     uint16_t move;
     int value;
-    int bound; // of the value: BOUND_UPPER, BOUND_LOWER or BOUND_EXACT
+    int tie_value; // orders lines of one value: the search's own, where value is the tables'
+    int bound;     // of the value: BOUND_UPPER, BOUND_LOWER or BOUND_EXACT
     int depth;
     uint16_t line[MAX_LINE_MOVES]; // 0-terminated, starts with move
 };

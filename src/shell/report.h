@@ -26,7 +26,8 @@ struct report_line {
     int depth;
     int seldepth;
     int value;
-    double time; // milliseconds
+    int tie_value; // orders lines of one value (line_rec)
+    double time;   // milliseconds
     int64_t nodes;
     int64_t tb_hits; // of all threads when it was merged
     char pv[REPORT_PV_SIZE];

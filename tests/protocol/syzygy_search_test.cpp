@@ -251,6 +251,28 @@ TEST_F(SyzygySearch, ARootInTheTablesShowsItsMovesInTheTablesOrder) {
     }
 }
 
+// Moves that the tables rank alike are told apart by the search, and the move
+// played is the one of the line shown last, with one thread and with two.
+TEST_F(SyzygySearch, TheMovePlayedAtARootInTheTablesIsTheLineShown) {
+    const char* const fens[] = {
+        "8/8/8/4k3/8/8/8/KR6 w - - 0 1",    "8/8/8/3k4/8/8/7Q/4K3 w - - 0 1",
+        "8/8/4k3/8/8/3BK3/8/6N1 w - - 0 1", "3k4/3r4/8/3QK3/8/8/8/8 w - - 0 1",
+        "8/8/2k5/8/8/1K6/8/R7 b - - 0 1",   "8/6k1/8/8/2K5/8/1R6/8 w - - 0 1",
+    };
+    for (int threads : {1, 2}) {
+        engine_session session;
+        ASSERT_TRUE(session.use(engine_syzygy_test_dir()));
+        session.engine.send("setoption name Threads value " + std::to_string(threads));
+        for (const char* fen : fens) {
+            SCOPED_TRACE(std::string(fen) + ", threads " + std::to_string(threads));
+            std::vector<std::string> lines = session.search(fen, "go depth 9");
+            std::vector<std::string> pv = pv_of(last_main_line(lines));
+            ASSERT_FALSE(pv.empty());
+            EXPECT_EQ(bestmove_of(lines), pv[0]);
+        }
+    }
+}
+
 // Outside the tables the tree takes the outcome of the positions right after
 // a capture or pawn move, up to "SyzygyProbeLimit" men and from
 // "SyzygyProbeDepth" plies of depth left on; a limit of 0 probes nothing.
