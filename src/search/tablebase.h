@@ -18,8 +18,10 @@
 // nearer 0 the farther from the root; with "Syzygy50MoveRule" a cursed win or
 // a blessed loss is a draw.
 //
-// The shell ranks the root (tablebase_rank_root) after it has built the root
-// moves and before any thread searches; the threads only read root_tables.
+// The start of a search (search_run) ranks the root (tablebase_rank_root)
+// once it has the root moves, before any thread searches; the threads only
+// read root_tables. Lines whose move the tables value alike are ordered by
+// the search's own value (line_rec.tie_value).
 #pragma once
 
 #include "board/board.h"
