@@ -68,6 +68,9 @@ struct library_handle {
     int probe(const probe_args& a) const {
         return probe_function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
     }
+    // Lets go of the tables of the last load: Windows keeps a file that is
+    // mapped from being written or removed.
+    void release() const { load_from(""); }
     // The outcome from the WDL files, without an en-passant square.
     int wdl(const probe_args& a) const {
         return wdl_function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], EGBB_NO_SQUARE);

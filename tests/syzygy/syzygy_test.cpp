@@ -287,7 +287,7 @@ TEST_F(Syzygy, DamagedTableFilesAreDroppedAndTheOtherTablesAnswer) {
         std::vector<std::string> tables;
         for (const std::string& table : whole_tables)
             if (table != r.as) tables.push_back(table);
-        table_folder folder("damaged", tables);
+        table_folder folder("damaged-" + std::to_string(&r - rows), tables);
         r.make(table_dir + r.table, folder.path / r.as);
         ASSERT_EQ(library.load_from(folder.text()), 1);
         std::vector<std::string> dropped = library.dropped();
@@ -300,6 +300,7 @@ TEST_F(Syzygy, DamagedTableFilesAreDroppedAndTheOtherTablesAnswer) {
         EXPECT_EQ(library.probe(kqk_mate_in_one), WIN_MAX);
         EXPECT_EQ(outcome_of(library.probe(kqkr_won)), WIN);
         EXPECT_EQ(library.probe(r.lost), r.lost_value);
+        library.release();
     }
 }
 
@@ -347,6 +348,7 @@ TEST_F(Syzygy, RandomDamageIsDroppedOrHarmless) {
             else
                 for (int n = 1 + static_cast<int>(random() % 8); n > 0; n--)
                     b[4 + random() % (span - 4)] = static_cast<char>(random());
+            library.release();
             write_bytes(folder.path / t.table, b);
             ASSERT_EQ(library.load_from(folder.text()), 1);
             dropped += !library.dropped().empty();
@@ -371,6 +373,7 @@ TEST_F(Syzygy, RandomDamageIsDroppedOrHarmless) {
             ASSERT_EQ(library.probe(kqk_mate_in_one), WIN_MAX) << t.table << " variant " << v;
         }
     }
+    library.release();
     EXPECT_GT(dropped, VARIANTS / 2) << "much of the damage is found";
 }
 

@@ -6,12 +6,18 @@
 
 platform_map_status platform_map_file(const char* name, platform_mapped_file* file) {
     *file = {nullptr, 0};
-    HANDLE handle = CreateFileW(wide_name(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring wide = wide_name(name);
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? PLATFORM_MAP_MISSING
-                                                                              : PLATFORM_MAP_FAILED;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return PLATFORM_MAP_MISSING;
+        // A folder does not open as a file: the system refuses access to it.
+        DWORD attributes = GetFileAttributesW(wide.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                   ? PLATFORM_MAP_NOT_REGULAR
+                   : PLATFORM_MAP_FAILED;
     }
     platform_map_status status = PLATFORM_MAP_OK;
     LARGE_INTEGER size;
