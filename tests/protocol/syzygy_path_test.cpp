@@ -164,8 +164,6 @@ TEST(SyzygyPathProtocol, FoldersListsAndWhatTheEngineSaysOfThem) {
     }
 }
 
-// While "SyzygyPath" is set it wins: a new "Bitbases Path" or cache size
-// reloads the Syzygy library; set empty, "Bitbases Path" is back.
 // A damaged table file is named in one line and not used, and the load says
 // so at once: the other tables answer, its material is searched as usual.
 // Before, a file of 16 bytes under a table's name ended the engine at the
@@ -191,6 +189,8 @@ TEST(SyzygyPathProtocol, DamagedTablesAreNamedAndTheOthersAnswer) {
     EXPECT_LT(centipawns(score_after(session.engine, krk, "go depth 3")), PLAIN_SCORE);
 }
 
+// While "SyzygyPath" is set it wins: a new "Bitbases Path" or cache size
+// reloads the Syzygy library; set empty, "Bitbases Path" is back.
 TEST(SyzygyPathProtocol, WhileSetItWinsOverBitbasesPath) {
     engine_session session;
     const std::string gaviota = "setoption name Bitbases Path value " + engine_egbb_dir();
