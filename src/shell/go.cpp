@@ -202,6 +202,7 @@ void start_search() {
             line.line[0] = static_cast<uint16_t>(move);
             line.line[1] = 0;
             publish_line(main_thread);
+            report_cut_lines(); // with several lines, the one line of depth 1 is all there is
             return;
         }
     }
