@@ -82,11 +82,11 @@ go_request parse_go_tokens(char* line) {
         else if (strcmp(token, "btime") == 0)
             r.btime = next_seconds(&save);
         else if (strcmp(token, "depth") == 0)
-            r.depth = text_to_int(next_value(&save));
+            r.depth = std::max(text_to_int(next_value(&save)), 0);
         else if (strcmp(token, "infinite") == 0)
             r.infinite = true;
         else if (strcmp(token, "mate") == 0)
-            r.mate = text_to_int(next_value(&save));
+            r.mate = std::max(text_to_int(next_value(&save)), 0);
         else if (strcmp(token, "movestogo") == 0)
             r.movestogo = text_to_int(next_value(&save));
         else if (strcmp(token, "movetime") == 0)

@@ -18,8 +18,8 @@
 
 constexpr int SINGLE_MOVE_DEPTH = 4; // depth cap when the position has at most one legal move
 
-// The tokens of a "go" line; times in seconds (a negative time or node count
-// counts as 0), -1 (or false) when not given.
+// The tokens of a "go" line; times in seconds (a negative time, node count,
+// depth or mate distance counts as 0), -1 (or false) when not given.
 struct go_request {
     double wtime, btime, winc, binc, movetime;
     int depth, mate, movestogo;

@@ -176,6 +176,19 @@ TEST(GoProtocol, QuitOrEndOfInputDuringASearchEndsAtOnce) {
     }
 }
 
+// A negative depth or mate distance counts as 0: the move comes after the
+// first iteration, as with "go depth 0". (Read as "not given", such a search
+// ran until "stop", and a GUI that computed a negative depth waited for ever.)
+TEST(GoProtocol, NegativeDepthOrMateAnswersAfterTheFirstIteration) {
+    engine_process engine;
+    prepare(engine);
+    for (const char* go : {"go depth 0", "go depth -5", "go mate -1", "go mate 0 depth -2"}) {
+        std::vector<std::string> lines = search(engine, middlegame, go);
+        ASSERT_FALSE(lines.empty()) << go << ": no move";
+        EXPECT_EQ(last_completed_depth(lines), 1) << go;
+    }
+}
+
 TEST(GoProtocol, SingleLegalMoveIsSearchedToDepthFour) {
     engine_process engine;
     prepare(engine);

@@ -226,6 +226,9 @@ TEST_F(GoLimits, DepthAndMateCaps) {
         {"go mate 3", "0", true, 5},
         {"go mate 3 depth 2", "0", true, 2},
         {"go mate 0", "0", true, -1},
+        {"go depth -5", "0", true, 0}, // negative: 0, not "not given"
+        {"go mate -1", "0", true, -1},
+        {"go mate -2147483648 depth -1", "0", true, 0},
         {"go infinite", "0", false, 0},
         {"go nodes 1000", "0", false, 0},
         {"go depth 9", "4", true, 4},
