@@ -11,6 +11,7 @@
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
+#include "shell/poll.h"
 #include "shell/report.h"
 #include "shell/uci.h"
 
@@ -152,24 +153,42 @@ void set_search_moves(const go_request& request, board_rec& board) {
     }
 }
 
+namespace {
+
+// Leaves counted between two polls of "go perft": a few hundredths of a second.
+constexpr uint64_t PERFT_POLL_LEAVES = uint64_t{1} << 20;
+
+// The poll of "go perft": the commands waiting run as they do during a search
+// ("stop" sets thread 0's stop flag); true once the count must end.
+bool perft_poll() {
+    const thread_slot& slot = search_threads[0]->slot;
+    while (!slot.stop && stdin_has_input()) command_step();
+    return slot.stop;
+}
+
+} // namespace
+
 void go_perft(int depth) {
     perft_move moves[MAX_MOVES];
-    int count = perft_divide(global_board, std::clamp(depth, 1, PERFT_MAX_DEPTH), moves);
-    uint64_t total = 0;
-    for (int i = 0; i < count; i++) {
+    search_threads[0]->slot.stop = false;
+    perft_progress progress = perft_divide_polled(
+        global_board, std::clamp(depth, 1, PERFT_MAX_DEPTH), moves, perft_poll, PERFT_POLL_LEAVES);
+    for (int i = 0; i < progress.finished; i++) {
         char text[MOVE_TEXT_SIZE];
         move_text(moves[i].move, text, sizeof text);
         send_line("%s: %" PRIu64, text, moves[i].leaves);
-        total += moves[i].leaves;
     }
     write_raw("\n");
-    send_line("Nodes searched: %" PRIu64, total);
+    send_line("Nodes searched: %" PRIu64 "%s", progress.leaves,
+              progress.stopped ? " (stopped)" : "");
 }
 
 void parse_go(char* line) {
     go_request request = parse_go_tokens(line);
     if (request.perft >= 0) {
+        searching = true; // commands during the count are read as during a search
         go_perft(request.perft);
+        searching = false;
         return;
     }
     set_search_limits(request, global_board.turn);
