@@ -315,7 +315,9 @@ void generate_quiets(move_list& list, const board_rec& board) {
 }
 
 bool generate_evasions(move_list& list, const board_rec& board, const attack_rec& checkers,
-                       bool legal_only, bool stop_at_first) {
+                       evasion_mode mode) {
+    const bool legal_only = mode != EVASIONS_PSEUDO_LEGAL;
+    const bool stop_at_first = mode == EVASIONS_ANY_LEGAL;
     list.size = 0;
     if (king_evasions(list, board, checkers, legal_only, stop_at_first)) return true;
     if (checkers.count >= 2) return false;
@@ -434,7 +436,7 @@ void generate_legal(move_list& list, board_rec& board) {
     attack_rec checkers;
     find_checkers(board, checkers);
     if (checkers.count > 0) {
-        generate_evasions(list, board, checkers, true, false);
+        generate_evasions(list, board, checkers, EVASIONS_LEGAL);
     } else {
         generate_all(list, board);
         legal_filter(list, board);
@@ -448,9 +450,7 @@ bool move_is_pseudo_legal(board_rec& board, int move, int stored_kind) {
         if (stored_kind == STORED_KILLER && kind != MOVE_CASTLE) return false;
         move_list all;
         generate_all(all, board);
-        bool found = false;
-        for (int i = 0; i < all.size && !found; i++) found = all.move[i] == move;
-        return found && keeps_king_safe(board, move);
+        return move_list_contains(all, move) && keeps_king_safe(board, move);
     }
     if (move_promote_piece(move) != 0) return false; // no generator makes such a value
     int me = board.turn, from = move_from(move), to = move_to(move);
@@ -479,7 +479,7 @@ bool is_checkmated(board_rec& board) {
     find_checkers(board, checkers);
     if (checkers.count == 0) return false;
     move_list list;
-    return !generate_evasions(list, board, checkers, true, true);
+    return !generate_evasions(list, board, checkers, EVASIONS_ANY_LEGAL);
 }
 
 bool is_rule_draw(board_rec& board) {

@@ -43,21 +43,13 @@ void send_currmove(search_thread& t, int move, int index) {
     send_line("info currmove %s currmovenumber %d", text, index + 1);
 }
 
-bool is_line_head(const search_thread& t, int pv, int move) {
-    for (int k = 0; k < pv; k++)
-        if (t.lines[k].move == move) return true;
-    return false;
-}
-
 void main_thread_iterations(search_thread& t) {
     thread_slot& slot = t.slot;
-    root_info& info = t.root;
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         for (slot.pv_index = 0; slot.pv_index <= search_limits.last_multipv; slot.pv_index++) {
             if (slot.pv_index == 0) send_line("info depth %d", depth);
             slot.iteration_depth = depth;
-            info.bad_now = false;
-            info.best_changed = false;
+            clock_line_started();
             t.board = global_board;
             search_root_line(t, depth, depth <= 1);
             refresh_thread_stats(t);
@@ -96,15 +88,12 @@ void load_search_settings(search_settings_rec& s) {
     s.verify_reduction = options.verification_reduction;
     s.history_pruning = options.history_pruning;
     s.history_threshold = percent_to_history(options.history_threshold);
-    s.extended_history_pruning = options.extended_history_pruning;
-    s.extended_history_threshold = percent_to_history(options.extended_history_threshold);
     s.futility_pruning = options.futility_pruning;
     s.futility_margin = options.futility_margin;
     s.extended_futility_margin = options.extended_futility_margin;
     s.delta_pruning = options.delta_pruning;
     s.delta_margin = options.delta_margin;
     s.check_plies = options.quiescence_check_plies;
-    s.check_floor = 1 - s.check_plies;
 }
 
 void rank_root_moves(search_thread& t) {
@@ -116,8 +105,8 @@ void rank_root_moves(search_thread& t) {
             static_cast<int16_t>(-(((m & MOVE_SQUARES_MASK) * 4) | move_promote_piece(m)));
     }
     move_list_sort(list);
-    tt_entry slot = tt_lookup(board.key);
-    int table_move = slot.found ? slot.move : 0;
+    tt_entry entry = tt_lookup(board.key);
+    int table_move = entry.found ? entry.move : 0;
     if (list.size >= 2) {
         score_move_list(list, board, 0, table_move, t.history);
         move_list_sort(list);
@@ -139,19 +128,21 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
 
     attack_rec checkers;
     find_checkers(board, checkers);
-    const bool single_reply = checkers.count > 0 && list.size == 1;
+    const extension_node root = {.single_reply = checkers.count > 0 && list.size == 1,
+                                 .in_pv = true,
+                                 .capture_extended = false};
     uint16_t child[MAX_LINE_MOVES];
     bool first = true;
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
-        if (p > 0 && is_line_head(t, p, m)) continue;
+        if (p > 0 && line_heads_contain(t.lines, p, m)) continue;
         info.depth = depth;
         info.current_move = m;
         info.current_index = i;
         info.move_count = list.size;
         if (t.index == 0) send_currmove(t, m, i);
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, single_reply, true, false, &child_extended);
+        int nd = extended_depth(depth, m, board, root, &child_extended);
         undo_rec undo;
         make_move(board, m, undo);
         int v;
@@ -162,8 +153,10 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
             const ply_frame scout = {1, NODE_CUT, child_extended, child};
             v = -search_node(t, scout, -alpha - 1, -alpha, nd);
             if (v > alpha) {
-                clock_best_move_changed(info);
-                if (t.index == 0) send_currmove(t, m, i);
+                if (t.index == 0) {
+                    clock_best_move_changed();
+                    send_currmove(t, m, i);
+                }
                 v = -search_node(t, next, -SCORE_LIMIT, -alpha, nd);
             }
         }
@@ -175,10 +168,13 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
                 line_rec& line = t.lines[p];
                 line.move = static_cast<uint16_t>(m);
                 line.value = v;
-                line.kind = v <= alpha ? BOUND_UPPER : v >= SCORE_LIMIT ? BOUND_LOWER : BOUND_EXACT;
+                line.bound = v <= alpha         ? BOUND_UPPER
+                             : v >= SCORE_LIMIT ? BOUND_LOWER
+                                                : BOUND_EXACT;
                 line.depth = depth;
                 line_join(line.line, m, child);
                 search_hooks.publish_line(t);
+                if (t.index == 0) clock_line_found(p, depth, v);
             }
             best = v;
             if (v > alpha && !first_iteration) alpha = v;
@@ -190,7 +186,38 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
     return best;
 }
 
+void search_poll(search_thread& t) {
+    if (t.index != 0) {
+        if (t.slot.stop) abandon_search();
+        return;
+    }
+    search_hooks.poll_input(t);
+    if (clock_poll_ends(t)) abandon_search();
+}
+
+void abandon_search() { throw search_abandoned{}; }
+
+void search_run(const move_list& allowed) {
+    generate_legal(root_moves, global_board);
+    const int legal_moves = root_moves.size;
+    if (allowed.size > 0) {
+        int kept = 0;
+        for (int i = 0; i < root_moves.size; i++)
+            if (move_list_contains(allowed, root_moves.move[i]))
+                root_moves.move[kept++] = root_moves.move[i];
+        root_moves.size = kept;
+    }
+    clock_plan_root(legal_moves, root_moves.size);
+    tt_next_generation();
+    resume_helpers();
+    run_thread_search(*search_threads[0]);
+    stop_helpers_and_wait();
+}
+
+// Thread 0 polls as often as the clock planned; helpers, which only read their
+// stop flag, as often as their record says.
 void run_thread_search(search_thread& t) {
+    if (t.index == 0) t.slot.poll_countdown = t.slot.poll_interval = search_limits.poll_interval;
     try {
         copy_root(t.root_list);
         t.board = global_board;
@@ -198,6 +225,7 @@ void run_thread_search(search_thread& t) {
         history_clear(t.history);
         eval_cache_clear(t.index);
         load_search_settings(t.settings);
+        t.check_floor = 1 - t.settings.check_plies;
         rank_root_moves(t);
         if (t.index == 0)
             main_thread_iterations(t);

@@ -139,16 +139,15 @@ int quiesce(search_thread& t, const ply_frame& f, int alpha, int beta, int depth
 
     // Step 6. The stages: every evasion in check; else the captures, and the
     // quiet checks while the depth has not passed the thread's check floor.
-    int entry = in_check
-                    ? SEQ_Q_EVASIONS
-                    : (effective_depth >= settings.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
+    int entry = in_check ? SEQ_Q_EVASIONS
+                         : (effective_depth >= t.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
     uint16_t child[MAX_LINE_MOVES];
     const ply_frame next = {height + 1, NODE_PV, false, child};
     move_list list;
     for (int stage; (stage = stage_sequence[entry]) != STAGE_END; entry++) {
         list.size = 0;
         if (stage == STAGE_Q_EVASIONS) {
-            generate_evasions(list, board, checkers, false, false);
+            generate_evasions(list, board, checkers, EVASIONS_PSEUDO_LEGAL);
             order(list, board);
         } else if (stage == STAGE_Q_CAPTURES) {
             generate_captures(list, board);

@@ -1,7 +1,7 @@
 // The search threads' records: one search_thread per thread in search_threads
 // (thread 0 is the main thread), holding everything the search keeps per
 // thread: the slot where the thread's flags, counters and clock meet the other
-// threads, its root information for the stop rules, its best lines, its board
+// threads, where its root search stands, its best lines, its board
 // and root list, its search settings and its killer and history tables. The
 // search passes a thread's record down its calls; the evaluation keeps its
 // caches by the record's index.
@@ -65,24 +65,19 @@ struct alignas(64) thread_slot {
     relaxed<double> cpu_load; // 0..1
 };
 
-// Written at every root move by its thread: a cache line of its own.
+// Where the thread's root search stands, written at every root move by its
+// thread: a cache line of its own.
 struct alignas(64) root_info {
-    int depth;
-    int current_move;
-    int current_index;
+    int depth;         // of the iteration in progress
+    int current_move;  // the root move being searched
+    int current_index; // its place in the root list, from 0
     int move_count;
-    int previous_value;
-    bool bad_now;
-    bool bad_before;
-    bool best_changed;
-    bool easy_move;
-    bool stop_request;
 };
 
 struct line_rec {
     uint16_t move;
     int value;
-    int kind; // BOUND_UPPER, BOUND_LOWER or BOUND_EXACT
+    int bound; // of the value: BOUND_UPPER, BOUND_LOWER or BOUND_EXACT
     int depth;
     uint16_t line[MAX_LINE_MOVES]; // 0-terminated, starts with move
 };
@@ -96,17 +91,21 @@ struct alignas(64) search_settings_rec {
     bool verify_endgame_only;
     int verify_reduction;
     bool history_pruning;
-    int history_threshold;         // out of HISTORY_ONE
-    bool extended_history_pruning; // read, consulted by no decision
-    int extended_history_threshold;
+    int history_threshold; // out of HISTORY_ONE
     bool futility_pruning;
     int futility_margin;
     int extended_futility_margin;
     bool delta_pruning;
     int delta_margin;
     int check_plies;
-    int check_floor; // quiet checks are tried in the quiescence search at depths at or above it
 };
+
+// One of lines[0 .. count - 1] starts with move.
+inline bool line_heads_contain(const line_rec* lines, int count, int move) {
+    for (int k = 0; k < count; k++)
+        if (lines[k].move == move) return true;
+    return false;
+}
 
 // A record starts on its own cache line: threads never share a line they write.
 struct alignas(64) search_thread {
@@ -121,6 +120,10 @@ struct alignas(64) search_thread {
     line_rec* lines;
     int line_count;
     search_settings_rec settings;
+    // Quiet checks are tried in the quiescence search at depths at or above it:
+    // set by the full-width search where it hands a node to the quiescence
+    // search (a PV node's tries checks a ply deeper), and read by that search.
+    int check_floor;
     history_rec history;      // its killers and history, cleared when its search starts
     board_rec display_board;  // where the report follows a shown mate line through the bitbases
     platform_semaphore* wake; // a helper is parked on it between searches (search/pool)

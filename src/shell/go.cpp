@@ -19,6 +19,10 @@
 #include <cinttypes>
 #include <cstring>
 
+bool searching = false;
+bool hold_bestmove = false;
+bool bestmove_pending = false;
+
 namespace {
 
 const char* next_value(char** save) {
@@ -47,25 +51,10 @@ bool is_go_keyword(const char* token) {
 // The legal root moves a search may play; empty for every legal move.
 move_list search_moves;
 
-bool is_search_move(int move) {
-    for (int i = 0; i < search_moves.size; i++)
-        if (search_moves.move[i] == move) return true;
-    return false;
-}
-
-// Keeps the root moves the request allows, in generation order.
-void restrict_root_moves() {
-    if (search_moves.size == 0) return;
-    int kept = 0;
-    for (int i = 0; i < root_moves.size; i++)
-        if (is_search_move(root_moves.move[i])) root_moves.move[kept++] = root_moves.move[i];
-    root_moves.size = kept;
-}
-
 } // namespace
 
 go_request parse_go_tokens(char* line) {
-    go_request r = {-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, -1, -1, false, false, 0, {}};
+    go_request r = go_request_empty();
     char* save = nullptr;
     strtok_r(line, " ", &save); // "go"
     const char* token = strtok_r(nullptr, " ", &save);
@@ -107,37 +96,6 @@ go_request parse_go_tokens(char* line) {
     return r;
 }
 
-void set_search_limits(const go_request& request, int turn) {
-    strength_load();
-    reset_search_state();
-    int depth = request.depth;
-    if (options.search_depth > 0) depth = options.search_depth;
-    if (depth >= 0) {
-        search_limits.depth_capped = true;
-        search_limits.depth_cap = depth;
-    } else if (request.mate >= 0) {
-        search_limits.depth_capped = true;
-        // a mate distance beyond the last iteration caps nothing; doubling it must not overflow
-        int mate = request.mate < MAX_DEPTH ? request.mate : MAX_DEPTH;
-        search_limits.depth_cap = 2 * mate - 1;
-    }
-    if (request.infinite || request.ponder) search_limits.unbounded = true;
-    if (request.nodes >= 0) {
-        search_limits.node_limited = true;
-        search_limits.node_limit = request.nodes;
-    }
-    if (strength.limited &&
-        (!search_limits.node_limited || search_limits.node_limit > strength.node_budget)) {
-        search_limits.node_limited = true;
-        search_limits.node_limit = strength.node_budget;
-        search_limits.node_budget = true;
-    }
-    double movetime = request.movetime;
-    if (options.search_time > 0) movetime = options.search_time;
-    clock_set_budget(movetime, turn == BLACK ? request.btime : request.wtime,
-                     turn == BLACK ? request.binc : request.winc, request.movestogo);
-}
-
 void set_search_moves(const go_request& request, board_rec& board) {
     move_list legal;
     generate_legal(legal, board);
@@ -146,10 +104,10 @@ void set_search_moves(const go_request& request, board_rec& board) {
         int length = 0;
         const char* text = request.searchmoves[i];
         int move = move_from_text(board, text, &length);
-        if (move == MOVE_NONE || text[length] != '\0' || is_search_move(move)) continue;
-        for (int k = 0; k < legal.size; k++)
-            if (legal.move[k] == move)
-                search_moves.move[search_moves.size++] = static_cast<move_t>(move);
+        if (move == MOVE_NONE || text[length] != '\0' || move_list_contains(search_moves, move))
+            continue;
+        if (move_list_contains(legal, move))
+            search_moves.move[search_moves.size++] = static_cast<move_t>(move);
     }
 }
 
@@ -191,7 +149,8 @@ void parse_go(char* line) {
         searching = false;
         return;
     }
-    set_search_limits(request, global_board.turn);
+    search_threads_reset(options.threads);
+    clock_plan(request, global_board.turn);
     set_search_moves(request, global_board);
     searching = true;
     bestmove_pending = false;
@@ -205,18 +164,17 @@ void parse_go(char* line) {
 
 void start_search() {
     report_lines_clear();
-    search_limits.last_multipv = search_limits.last_shown = options.multipv - 1;
     for (int t = 0; t < search_thread_count(); t++) search_threads[t]->slot.pv_index = 0;
     // The book's records are standard chess: no book in Chess960.
     bool chess960 = options.chess960 || global_board.chess960;
     if (options.own_book && !chess960 && !search_limits.unbounded) {
         int move = book_pick(global_board);
-        if (move != 0 && (search_moves.size == 0 || is_search_move(move))) {
+        if (move != 0 && (search_moves.size == 0 || move_list_contains(search_moves, move))) {
             search_thread& main_thread = *search_threads[0];
             line_rec& line = main_thread.lines[0];
             line.move = static_cast<uint16_t>(move);
             line.value = 1;
-            line.kind = BOUND_EXACT;
+            line.bound = BOUND_EXACT;
             line.depth = 1;
             line.line[0] = static_cast<uint16_t>(move);
             line.line[1] = 0;
@@ -225,25 +183,7 @@ void start_search() {
             return;
         }
     }
-    generate_legal(root_moves, global_board);
-    // Only a forced move needs no search: one move chosen by "searchmoves" is
-    // searched like any other.
-    if (root_moves.size <= 1) {
-        search_limits.depth_capped = true;
-        search_limits.depth_cap = SINGLE_MOVE_DEPTH;
-    }
-    restrict_root_moves();
-    // A limited strength chooses among more lines than it may show.
-    if (strength.limited && search_limits.last_multipv < STRENGTH_LINES - 1)
-        search_limits.last_multipv = STRENGTH_LINES - 1;
-    if (root_moves.size < search_limits.last_multipv + 1)
-        search_limits.last_multipv = root_moves.size > 0 ? root_moves.size - 1 : 0;
-    if (search_limits.last_shown > search_limits.last_multipv)
-        search_limits.last_shown = search_limits.last_multipv;
-    tt_next_generation();
-    resume_helpers();
-    run_thread_search(*search_threads[0]);
-    stop_helpers_and_wait();
+    search_run(search_moves);
     report_cut_lines();
 }
 

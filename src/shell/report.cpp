@@ -50,9 +50,9 @@ void pv_text(const uint16_t* line, char* text) {
 }
 
 // The move to ponder on after a line's best move: its second move, when the
-// line starts with that best move.
+// line starts with that best move (0 for a line without moves).
 int ponder_move(const uint16_t* line, int move) {
-    return line[0] == move && line[1] != MOVE_NULL ? line[1] : 0;
+    return line[0] != 0 && line[0] == move && line[1] != MOVE_NULL ? line[1] : 0;
 }
 
 // The text of a thread's line, and the move to ponder on as the text shows it.
@@ -119,11 +119,11 @@ void fill_line(search_thread& t, const line_rec& line, report_line& r) {
     r.move = line.move;
 }
 
-// The word after the score for a line of this kind; null for a line not shown.
-const char* bound_word(int kind) {
-    if (kind == BOUND_EXACT) return "";
-    if (kind == BOUND_LOWER) return " lowerbound";
-    if (kind == BOUND_UPPER) return " upperbound";
+// The word after the score for a line of this bound; null for a line not shown.
+const char* bound_word(int bound) {
+    if (bound == BOUND_EXACT) return "";
+    if (bound == BOUND_LOWER) return " lowerbound";
+    if (bound == BOUND_UPPER) return " upperbound";
     return nullptr;
 }
 
@@ -145,8 +145,8 @@ void print_line(int number, const report_line& r, const char* bound) {
                   number, r.depth, r.seldepth, r.value, bound, wdl, r.time, r.nodes, hits, r.pv);
 }
 
-void print_lines(int kind) {
-    const char* bound = bound_word(kind);
+void print_lines(int line_bound) {
+    const char* bound = bound_word(line_bound);
     if (bound == nullptr) return;
     const bool every_line = search_limits.last_shown < REPORT_REPEATED_LINES;
     for (int i = 0; i <= search_limits.last_shown; i++) {
@@ -203,9 +203,8 @@ void publish_line(search_thread& t) {
     if (shown && admitted(k, line)) {
         insert_line(k, merged);
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_shown))
-            print_lines(line.kind);
+            print_lines(line.bound);
     }
-    if (t.index == 0 && line.depth > 1) clock_line_found(t.root, line.value);
     platform_lock_leave(report_lock);
 }
 
@@ -240,7 +239,7 @@ void report_bestmove() {
         search_thread& main_thread = *search_threads[0];
         const line_rec& chosen = main_thread.lines[strength_choose(
             main_thread.lines, search_limits.last_multipv + 1, strength)];
-        const char* bound = bound_word(chosen.kind);
+        const char* bound = bound_word(chosen.bound);
         if (chosen.move != 0 && chosen.move != report_lines[0].move && bound != nullptr) {
             fill_line(main_thread, chosen, chosen_line);
             print_line(1, chosen_line, bound);

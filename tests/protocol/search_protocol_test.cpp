@@ -171,8 +171,9 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
 }
 
 // More lines asked than root moves: every root move is shown once. With more
-// lines than the Parts' ten, each line is printed when it changes, not with
-// every other line's change: the output grows with the lines, not their square.
+// than ten lines (REPORT_REPEATED_LINES), each line is printed when it changes,
+// not with every other line's change: the output grows with the lines, not
+// their square.
 TEST(SearchProtocol, MultiPvOfManyLinesShowsEveryRootMoveOnce) {
     const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     constexpr int DEPTH = 5, ROOT_MOVES = 20;

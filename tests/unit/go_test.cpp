@@ -20,7 +20,8 @@ class GoLimits : public ::testing::Test {
   protected:
     void SetUp() override { options_reset(); }
     void limits(const std::string& line, int turn = WHITE) {
-        set_search_limits(tokens(line), turn);
+        reset_search_state();
+        clock_plan(tokens(line), turn);
     }
 };
 
@@ -250,17 +251,19 @@ TEST_F(GoLimits, ResetClearsThePreviousSearch) {
     for (int t = 0; t < 3; t++) {
         search_threads[t]->slot.stop = true;
         search_threads[t]->slot.node_count.set(77);
-        search_threads[t]->root.easy_move = true;
         search_threads[t]->lines[0].depth = 5;
     }
+    clock_flags.easy_move = true;
+    clock_flags.previous_value = 40;
     limits("go depth 3 ponder");
     EXPECT_TRUE(search_limits.unbounded);
+    EXPECT_FALSE(clock_flags.easy_move);
+    EXPECT_EQ(clock_flags.previous_value, 0);
     for (int t = 0; t < 3; t++) {
         EXPECT_FALSE(search_threads[t]->slot.stop.load());
         EXPECT_EQ(search_threads[t]->slot.node_count.get(), 0);
         EXPECT_EQ(search_threads[t]->slot.poll_countdown,
                   t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL);
-        EXPECT_FALSE(search_threads[t]->root.easy_move);
         EXPECT_EQ(search_threads[t]->lines[0].depth, 0);
     }
 }
@@ -283,8 +286,7 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
     };
     for (const auto& c : cases) {
         limits(c.go);
-        EXPECT_EQ(search_threads[0]->slot.poll_interval, c.interval) << c.go;
-        EXPECT_EQ(search_threads[0]->slot.poll_countdown, c.interval) << c.go;
+        EXPECT_EQ(search_limits.poll_interval, c.interval) << c.go;
     }
     // A limited strength's small node budget is polled about ten times, and
     // ends the search at the lower of the budget and "go nodes".
@@ -305,7 +307,7 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
         limits(c.go);
         EXPECT_TRUE(search_limits.node_limited) << c.go;
         EXPECT_EQ(search_limits.node_limit, c.limit) << c.go;
-        EXPECT_EQ(search_threads[0]->slot.poll_interval, c.interval) << c.go;
+        EXPECT_EQ(search_limits.poll_interval, c.interval) << c.go;
     }
     strength = strength_rec{}; // the next tests search at full strength
 }
