@@ -11,9 +11,7 @@
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
-#include "shell/poll.h"
 #include "shell/report.h"
-#include "shell/uci.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -116,19 +114,21 @@ namespace {
 // Leaves counted between two polls of "go perft": a few hundredths of a second.
 constexpr uint64_t PERFT_POLL_LEAVES = uint64_t{1} << 20;
 
-// The poll of "go perft": the commands waiting run as they do during a search
-// ("stop" sets thread 0's stop flag); true once the count must end.
+// The poll of "go perft": thread 0's input poll of a search, so the commands
+// waiting run as they do then ("stop" sets thread 0's stop flag); true once the
+// count must end. Thread 0's clock stands still (go_perft resets its record),
+// so the poll sends no statistics.
 bool perft_poll() {
-    const thread_slot& slot = search_threads[0]->slot;
-    while (!slot.stop && stdin_has_input()) command_step();
-    return slot.stop;
+    search_thread& main_thread = *search_threads[0];
+    search_hooks.poll_input(main_thread);
+    return main_thread.slot.stop;
 }
 
 } // namespace
 
 void go_perft(int depth) {
     perft_move moves[MAX_MOVES];
-    search_threads[0]->slot.stop = false;
+    search_threads_reset(options.threads);
     perft_progress progress = perft_divide_polled(
         global_board, std::clamp(depth, 1, PERFT_MAX_DEPTH), moves, perft_poll, PERFT_POLL_LEAVES);
     for (int i = 0; i < progress.finished; i++) {
