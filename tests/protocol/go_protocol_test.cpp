@@ -41,15 +41,6 @@ int last_completed_depth(const std::vector<std::string>& lines) {
     return depth;
 }
 
-// The node count of the statistics line before "bestmove" (all threads).
-long final_nodes(const std::vector<std::string>& lines) {
-    long nodes = -1;
-    for (const std::string& line : lines)
-        if (line.rfind("info time ", 0) == 0)
-            nodes = std::stol(info_field(line, "nodes").value_or("-1"));
-    return nodes;
-}
-
 } // namespace
 
 TEST(GoProtocol, MovetimeIsKept) {
