@@ -14,12 +14,11 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-#include <cinttypes>
 #include <cstring>
 
 board_rec global_board;
 move_list root_moves;
-search_hooks_rec search_hooks = {nullptr, nullptr};
+search_hooks_rec search_hooks = {nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -43,22 +42,21 @@ void send_currmove(search_thread& t, int move, int index) {
     send_line("info currmove %s currmovenumber %d", text, index + 1);
 }
 
+// A root without a legal move is still iterated (a node each) to the depth of
+// a forced move, but its one line is the shell's: its iterations show nothing.
 void main_thread_iterations(search_thread& t) {
     thread_slot& slot = t.slot;
+    const bool shown = root_moves.size > 0;
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         for (slot.pv_index = 0; slot.pv_index <= search_limits.last_multipv; slot.pv_index++) {
-            if (slot.pv_index == 0) send_line("info depth %d", depth);
+            if (shown && slot.pv_index == 0) send_line("info depth %d", depth);
             slot.iteration_depth = depth;
             clock_line_started();
             t.board = global_board;
             search_root_line(t, depth, depth <= 1);
             refresh_thread_stats(t);
-            if (slot.pv_index == search_limits.last_multipv) {
-                char hits[TBHITS_TEXT_SIZE];
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 "%s nps %.0f", depth,
-                          slot.seldepth, slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
-                          tbhits_text(total_tb_hits(), hits), total_speed());
-            }
+            if (shown && slot.pv_index == search_limits.last_multipv)
+                search_hooks.report_iteration(t, depth);
             if (clock_iteration_ends(t, depth)) return;
         }
     }
@@ -209,6 +207,7 @@ void search_run(const move_list& allowed) {
     }
     clock_plan_root(legal_moves, root_moves.size);
     tt_next_generation();
+    thread_timer_start(*search_threads[0]); // the search's clock, which the helpers read too
     resume_helpers();
     run_thread_search(*search_threads[0]);
     stop_helpers_and_wait();
@@ -221,7 +220,7 @@ void run_thread_search(search_thread& t) {
     try {
         copy_root(t.root_list);
         t.board = global_board;
-        thread_timer_start(t);
+        if (t.index != 0) thread_timer_start(t); // thread 0's is started before the helpers wake
         history_clear(t.history);
         eval_cache_clear(t.index);
         load_search_settings(t.settings);

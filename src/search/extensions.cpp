@@ -61,12 +61,12 @@ int extended_depth(int depth, int move, board_rec& board, extension_node node,
     if (move_gives_check(board, move)) {
         // A castling loses nothing: its king lands where no man attacks.
         if (in_pv || move_kind(move) == MOVE_CASTLE) return depth;
-        return exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR ? depth : depth - 1;
+        return exchange_at_least(move, board, CHECK_EXCHANGE_FLOOR) ? depth : depth - 1;
     }
     if (!in_pv) return depth - 1;
     if (pushes_passed_pawn(board, move)) return depth;
     if (victim != EMPTY && !node.capture_extended && !(move & MOVE_CASTLE) &&
-        exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR) {
+        exchange_at_least(move, board, CHECK_EXCHANGE_FLOOR)) {
         *capture_extended_child = true;
         return depth;
     }

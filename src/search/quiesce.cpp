@@ -170,7 +170,7 @@ int quiesce(search_thread& t, const ply_frame& f, int alpha, int beta, int depth
                     continue;
                 if (!capture_not_losing(m, board)) continue;
             }
-            if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
+            if (stage == STAGE_Q_CHECKS && !exchange_at_least(m, board, 0)) continue;
             if (!keeps_king_safe(board, m)) continue;
             eval_cache_prefetch(move_prefetch_key(board, m), t.index);
             // Step 8. Delta pruning: the move's likely gain cannot lift the

@@ -59,11 +59,12 @@ struct search_abandoned {};
 // What the search takes from the layer that runs it, set by the shell's
 // deferred initialisation before the first search: thread 0's input poll (the
 // once-a-second report and the commands waiting), run at each of its polls
-// before the clock's rules; and the publishing of the thread's new best line at
-// its pv_index to the report.
+// before the clock's rules; the publishing of the thread's new best line at
+// its pv_index to the report; and thread 0's line at the end of each iteration.
 struct search_hooks_rec {
     void (*poll_input)(search_thread& t);
     void (*publish_line)(search_thread& t);
+    void (*report_iteration)(search_thread& t, int depth);
 };
 extern search_hooks_rec search_hooks;
 
@@ -89,7 +90,9 @@ inline void count_node(search_thread& t) {
 // (clock_plan_root), then every thread of the search, thread 0 in the calling
 // thread; returns when all have ended. After clock_plan.
 void search_run(const move_list& allowed);
-// The whole search of one thread; results are in its lines and reported.
+// The whole search of one thread; results are in its lines and reported. It
+// starts a helper's clock; thread 0's, the search's, is started by search_run
+// before the helpers wake.
 void run_thread_search(search_thread& t);
 // Reads the search options into the thread's settings.
 void load_search_settings(search_settings_rec& settings);

@@ -61,7 +61,6 @@ struct alignas(64) thread_slot {
     relaxed<int64_t> node_count;
     relaxed<int64_t> tb_hits; // bitbase probes that gave a value
     relaxed<double> elapsed;  // seconds since the thread's search began
-    relaxed<double> speed;    // nodes per second
     relaxed<double> cpu_load; // 0..1
 };
 
@@ -151,11 +150,15 @@ double cpu_seconds();
 void thread_timer_start(search_thread& t);
 // Stops the clock and zeroes it.
 void thread_timer_reset(search_thread& t);
-// Updates elapsed and speed of the thread from its clock and node count.
+// Seconds on the thread's clock now; 0 while it is stopped. Thread 0's clock is
+// the search's (the time every line shows): it starts before the helpers wake
+// and is written again only before the next search, so any thread may read it.
+double thread_elapsed(const search_thread& t);
+// Updates elapsed of the thread from its clock.
 void refresh_thread_stats(search_thread& t);
 // Updates cpu_load of the thread: the process's processor time since the
 // thread's clock started over elapsed as last refreshed, at most 1. Reading the
 // processor time is a system call (under Wine a round trip to its server, some
 // 60 microseconds), so only the report reads it, when it shows the load; the
-// polls, hundreds a second, refresh elapsed and speed only.
+// polls, hundreds a second, refresh elapsed only.
 void refresh_cpu_load(search_thread& t);

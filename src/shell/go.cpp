@@ -184,6 +184,7 @@ void start_search() {
         }
     }
     search_run(search_moves);
+    if (root_moves.size == 0) report_no_legal_move(global_board);
     report_cut_lines();
 }
 

@@ -148,7 +148,7 @@ void deferred_init() {
     book_reopen();
     allocate_table();
     report_lock_init();
-    search_hooks = {poll_input, publish_line};
+    search_hooks = {poll_input, publish_line, report_iteration};
     quitting = false;
     make_search_threads();
     load_eval_settings();
