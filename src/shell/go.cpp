@@ -111,8 +111,10 @@ void set_search_moves(const go_request& request, board_rec& board) {
 
 namespace {
 
-// Leaves counted between two polls of "go perft": a few hundredths of a second.
-constexpr uint64_t PERFT_POLL_LEAVES = uint64_t{1} << 20;
+// Leaves counted between two polls of "go perft": a few milliseconds, and still
+// well under a second in a sanitizer build on a loaded machine (2^20 leaves took
+// five seconds there). A poll costs about a microsecond.
+constexpr uint64_t PERFT_POLL_LEAVES = uint64_t{1} << 16;
 
 // The poll of "go perft": thread 0's input poll of a search, so the commands
 // waiting run as they do then ("stop" sets thread 0's stop flag); true once the
