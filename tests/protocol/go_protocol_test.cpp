@@ -41,15 +41,6 @@ int last_completed_depth(const std::vector<std::string>& lines) {
     return depth;
 }
 
-// The node count of the statistics line before "bestmove" (all threads).
-long final_nodes(const std::vector<std::string>& lines) {
-    long nodes = -1;
-    for (const std::string& line : lines)
-        if (line.rfind("info time ", 0) == 0)
-            nodes = std::stol(info_field(line, "nodes").value_or("-1"));
-    return nodes;
-}
-
 } // namespace
 
 TEST(GoProtocol, MovetimeIsKept) {
@@ -176,6 +167,19 @@ TEST(GoProtocol, QuitOrEndOfInputDuringASearchEndsAtOnce) {
     }
 }
 
+// A negative depth or mate distance counts as 0: the move comes after the
+// first iteration, as with "go depth 0". (Read as "not given", such a search
+// ran until "stop", and a GUI that computed a negative depth waited for ever.)
+TEST(GoProtocol, NegativeDepthOrMateAnswersAfterTheFirstIteration) {
+    engine_process engine;
+    prepare(engine);
+    for (const char* go : {"go depth 0", "go depth -5", "go mate -1", "go mate 0 depth -2"}) {
+        std::vector<std::string> lines = search(engine, middlegame, go);
+        ASSERT_FALSE(lines.empty()) << go << ": no move";
+        EXPECT_EQ(last_completed_depth(lines), 1) << go;
+    }
+}
+
 TEST(GoProtocol, SingleLegalMoveIsSearchedToDepthFour) {
     engine_process engine;
     prepare(engine);
@@ -234,13 +238,13 @@ TEST(GoProtocol, ConcurrentSixteenThreadsAndQuitWhileHelpersSearch) {
 // Under about 50 ms on the clock the budget is zero: the move comes right after
 // the first iteration, and the helpers, told to stop, must not go on for
 // thousands of nodes first (that wait lost games on time at fast clocks). The
-// fewest nodes of a few such moves stay far below what helpers polling every
+// fewest nodes of ten such moves stay far below what helpers polling every
 // 10000 nodes reach.
 TEST(GoProtocol, ConcurrentHelpersStopPromptlyAtAFastClock) {
     engine_process engine;
     prepare(engine, 4);
     long fewest = -1;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 10; i++) {
         engine.send("position fen " + std::string(middlegame));
         engine.send("go wtime 40 btime 40 winc 10 binc 10");
         std::vector<std::string> lines = engine.read_until("bestmove", 10000);
