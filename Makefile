@@ -31,7 +31,7 @@ endif
 
 exe:
 	@test -n "$(EXE)" || { echo "make exe: name the program, as in make EXE=path"; exit 2; }
-	@scripts/release-build build-exe $(JOBS) $(NATIVE) engine
+	@sh scripts/release-build build-exe $(JOBS) $(NATIVE) engine
 	@cp build-exe/ostra "$(EXE)"
 
 help:
@@ -60,16 +60,16 @@ help:
 	@echo "JOBS=N limits the parallel build and test jobs (default: every core)."
 
 deps:
-	@scripts/ensure-packages $(PACKAGES)
+	@sh scripts/ensure-packages $(PACKAGES)
 
 # The Syzygy library compiles Fathom, the Syzygy probing code, from the source of
 # Debian's fathom package, fetched once with apt into build-src/fathom/ for every
 # build (Linux and Windows; egbblib/fathom.c says why not Debian's libfathom).
 fathom-source:
-	@scripts/fetch-debian-source fathom build-src/fathom
+	@sh scripts/fetch-debian-source fathom build-src/fathom
 
 build: deps fathom-source
-	@scripts/release-build build $(JOBS) $(NATIVE)
+	@sh scripts/release-build build $(JOBS) $(NATIVE)
 
 build-san: deps fathom-source
 	@$(CMAKE_CFG) -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=address >/dev/null
@@ -85,13 +85,13 @@ build-tsan: deps fathom-source
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest
 
 windows-deps:
-	@scripts/ensure-packages $(WIN_PACKAGES)
+	@sh scripts/ensure-packages $(WIN_PACKAGES)
 
 # The two egbbdll.dll are built over the Gaviota probing code and Fathom from
 # Debian's source packages.
 windows: windows-deps fathom-source
-	@scripts/fetch-debian-source gaviotatb build-win/gaviotatb || true
-	@scripts/release-build --windows build-win $(JOBS) \
+	@sh scripts/fetch-debian-source gaviotatb build-win/gaviotatb || true
+	@sh scripts/release-build --windows build-win $(JOBS) \
 	    -DOSTRA_GAVIOTA_SOURCE_DIR=$(CURDIR)/build-win/gaviotatb/source
 
 run: build
@@ -103,11 +103,11 @@ test: format-check check-layers test-release test-san check-bench test-tsan test
 # and its bench signature (the sanitizer builds are left to `make test`).
 check: format-check check-layers test-release
 	@echo "== bench signature: Release build against BENCH and the last Bench line =="
-	@scripts/check-bench build
+	@sh scripts/check-bench build
 
 # The layer rule of src/ (README.md, "Layout"): no include runs back up.
 check-layers:
-	@scripts/check-layers
+	@sh scripts/check-layers
 
 test-release: build
 	@echo "== tests: Release build =="
@@ -123,7 +123,7 @@ test-san: build-san
 # line in the history).
 check-bench: build build-san
 	@echo "== bench signature: Release and sanitizer builds against BENCH and the last Bench line =="
-	@scripts/check-bench build build-san
+	@sh scripts/check-bench build build-san
 
 # Fuzzing, all at once for a total wall-clock budget of FUZZ_SECONDS (or
 # FUZZ_MINUTES; default 10 minutes): the in-process fuzzers (libFuzzer, clang) on
@@ -137,14 +137,14 @@ FUZZ_JOBS ?= 2
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 fuzz-build: deps fathom-source
-	@scripts/ensure-packages $(FUZZ_PACKAGES)
+	@sh scripts/ensure-packages $(FUZZ_PACKAGES)
 	@CC=clang CXX=clang++ $(CMAKE_CFG) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DOSTRA_SANITIZE=address -DOSTRA_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fen_fuzz moves_fuzz
 
 fuzz: fuzz-build build-san
 	@echo "== fuzzing for $(FUZZ_SECONDS) s"
-	@scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	@sh scripts/fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Speed figures of the Release build: perft suite, and the search benchmark with
 # 1, 2, 4 and 8 threads (as many as there are cores); then the engine's nodes per
@@ -152,14 +152,14 @@ fuzz: fuzz-build build-san
 BENCH_PACKAGES := glaurung ethereal-chess
 
 bench: build
-	@scripts/ensure-packages $(BENCH_PACKAGES)
-	@scripts/bench build
+	@sh scripts/ensure-packages $(BENCH_PACKAGES)
+	@sh scripts/bench build
 
 # The Windows build under Wine: its unit tests, then the protocol tests of the
 # Linux build driving the Windows programs (scripts/test-wine).
 test-wine: build windows
 	@echo "== tests: Windows build under Wine =="
-	@scripts/test-wine build-win build $(JOBS)
+	@sh scripts/test-wine build-win build $(JOBS)
 
 # The five-men stage: the tests named FiveMen*, over Syzygy tables too large for
 # the repository, from SYZYGY_TABLES (default ../shared/data, beside the
@@ -173,8 +173,8 @@ SYZYGY_TABLES ?= ../shared/data
 test-syzygy5: build build-tsan windows
 	@if [ -d "$(SYZYGY_TABLES)/syzygy5" ] && [ -d "$(SYZYGY_TABLES)/syzygy" ]; then \
 	  echo "== tests: five-men Syzygy tables of $(SYZYGY_TABLES) =="; \
-	  scripts/ensure-packages stockfish && \
-	  scripts/test-syzygy5 "$(SYZYGY_TABLES)" build build-tsan build-win; \
+	  sh scripts/ensure-packages stockfish && \
+	  sh scripts/test-syzygy5 "$(SYZYGY_TABLES)" build build-tsan build-win; \
 	else \
 	  echo "== tests: five-men Syzygy tables: skipped, no $(SYZYGY_TABLES)/syzygy5 and syzygy =="; \
 	fi
@@ -195,40 +195,40 @@ DIST_PACKAGES := dpkg-dev lintian zip unzip
 .PHONY: install uninstall deb dist dist-deps test-dist
 
 install: build
-	@scripts/install install build "$(DESTDIR)" "$(PREFIX)"
+	@sh scripts/install install build "$(DESTDIR)" "$(PREFIX)"
 
 uninstall:
-	@scripts/install uninstall "$(DESTDIR)" "$(PREFIX)"
+	@sh scripts/install uninstall "$(DESTDIR)" "$(PREFIX)"
 
 dist-deps: deps
-	@scripts/ensure-packages $(DIST_PACKAGES)
+	@sh scripts/ensure-packages $(DIST_PACKAGES)
 
 deb: build dist-deps
-	@scripts/package deb build $(DIST_DIR)
+	@sh scripts/package deb build $(DIST_DIR)
 
 dist: build windows dist-deps
-	@scripts/package tar build $(DIST_DIR)
-	@scripts/package zip build-win $(DIST_DIR)
+	@sh scripts/package tar build $(DIST_DIR)
+	@sh scripts/package zip build-win $(DIST_DIR)
 
 # Installs into a temporary DESTDIR and drives the installed engine, builds the
 # package (file list, lintian) and unpacks the archives; then make EXE=path in
 # fresh copies of the tree (tests/dist/exe_test).
 test-dist: build windows dist-deps
 	@echo "== tests: install, Debian package, release archives, make EXE=path =="
-	@MAKE="$(MAKE)" tests/dist/dist_test
-	@MAKE="$(MAKE)" JOBS="$(JOBS)" tests/dist/exe_test
+	@MAKE="$(MAKE)" sh tests/dist/dist_test
+	@MAKE="$(MAKE)" JOBS="$(JOBS)" sh tests/dist/exe_test
 
 # Formatting of every C++ file under git by .clang-format: `make format`
 # rewrites them, `make format-check` lists those it would change and fails.
 FORMAT_PACKAGES := clang-format
 
 format:
-	@scripts/ensure-packages $(FORMAT_PACKAGES)
+	@sh scripts/ensure-packages $(FORMAT_PACKAGES)
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 format-check:
-	@scripts/ensure-packages $(FORMAT_PACKAGES)
-	@scripts/check-format
+	@sh scripts/ensure-packages $(FORMAT_PACKAGES)
+	@sh scripts/check-format
 
 clean:
 	@rm -rf build build-pgo build-exe build-exe-pgo build-san build-tsan build-fuzz build-win build-win-pgo build-src $(DIST_DIR)

@@ -169,32 +169,15 @@ int key_command(int argc, char** argv) {
     return 0;
 }
 
-// eval FEN: the material and pawn records, each term's pair after its weight
-// (White's view), the final win scales and the full value for the side to move.
+// eval FEN: the trace of the evaluation (eval/eval.h), as the engine's "eval" prints it.
 int eval_command(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string fen = argv[2];
     for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
     pawn_tables_allocate(1);
     material_tables_allocate(1);
-    board_rec& board = global_board;
-    board_from_fen(board, fen.c_str());
-    eval_trace trace;
-    evaluate_traced(board, 0, trace);
-    const material_rec& m = trace.material;
-    printf("material kind %d flags %d side_flags %d %d win_scale %d %d phase %d opening %d "
-           "endgame %d\n",
-           m.endgame_kind, m.flags, m.side_flags[WHITE], m.side_flags[BLACK], m.win_scale[WHITE],
-           m.win_scale[BLACK], m.phase, m.opening, m.endgame);
-    const pawn_rec& p = trace.pawns;
-    printf("pawns opening %d endgame %d pawn_flags %d %d passed_files %d %d lone_file_square %d "
-           "%d\n",
-           p.opening, p.endgame, p.pawn_flags[WHITE], p.pawn_flags[BLACK], p.passed_files[WHITE],
-           p.passed_files[BLACK], p.lone_file_square[WHITE], p.lone_file_square[BLACK]);
-    for (int t = 0; t < TERM_COUNT; t++)
-        printf("term %s %d %d\n", eval_term_name[t], trace.opening[t], trace.endgame[t]);
-    printf("scale %d %d\n", trace.win_scale[WHITE], trace.win_scale[BLACK]);
-    printf("eval %d\n", trace.value);
+    board_from_fen(global_board, fen.c_str());
+    eval_trace_send(global_board, 0);
     return 0;
 }
 

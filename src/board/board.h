@@ -162,6 +162,10 @@ struct board_rec {
     uint8_t castle_keep[BOARD_CELLS];
     uint8_t castle_rook[CASTLE_RIGHTS];
     int chess960;
+    // The full-move number of the position as set: from the FEN, advanced by the
+    // moves of "position" (the search does not keep it). 64 bits wide only so
+    // that the record has no padding bytes.
+    int64_t fullmove_number;
 };
 
 // ---- static tables ----

@@ -6,6 +6,8 @@
 #include "board/pst.h"
 #include "core/services.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -138,14 +140,16 @@ int read_en_passant(board_rec& board, const char* fen, int pos) {
     return pos;
 }
 
-int read_clock(const char* fen, int pos) {
-    if (fen[pos] != ' ' || fen[pos + 1] < '0' || fen[pos + 1] > '9') return 0;
-    int clock = 0;
+// A counter of the FEN after the blank at pos, capped at limit: its value and
+// the position after it, or fallback and pos itself when no number is there.
+int read_counter(const char* fen, int& pos, int limit, int fallback) {
+    if (fen[pos] != ' ' || fen[pos + 1] < '0' || fen[pos + 1] > '9') return fallback;
+    int value = 0;
     for (pos++; fen[pos] >= '0' && fen[pos] <= '9'; pos++) {
-        clock = clock * 10 + (fen[pos] - '0');
-        if (clock > FEN_CLOCK_LIMIT) clock = FEN_CLOCK_LIMIT;
+        int digit = fen[pos] - '0';
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
     }
-    return clock;
+    return value;
 }
 
 // Appends the man on sq to its list (piece or pawn) and counts it.
@@ -255,7 +259,10 @@ void board_from_fen(board_rec& board, const char* fen, bool chess960) {
     if (fen[pos] != ' ') bad_fen(pos);
     set_castling_masks(board);
     pos = read_en_passant(board, fen, pos + 1);
-    board.halfmove_clock = read_clock(fen, pos);
+    int after_clock = pos;
+    board.halfmove_clock = read_counter(fen, after_clock, FEN_CLOCK_LIMIT, 0);
+    int fullmove = after_clock > pos ? read_counter(fen, after_clock, FEN_FULLMOVE_LIMIT, 1) : 1;
+    board.fullmove_number = fullmove > 0 ? fullmove : 1;
     board_init_list(board);
 }
 
@@ -265,4 +272,63 @@ void board_trim_history(board_rec& board) {
     memmove(board.key_history, board.key_history + drop,
             HISTORY_KEEP * sizeof board.key_history[0]);
     board.history_size = HISTORY_KEEP;
+}
+
+namespace {
+
+char piece_letter(int code) {
+    char c = "pnbrqk"[type_index[code]];
+    return is_colour(code, WHITE) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The castling letter of right b in a Chess960 position: "K"/"Q" when its rook
+// is the outermost of its colour on that side of the king, its file otherwise
+// (upper case for White).
+char castle_letter_960(const board_rec& board, int b) {
+    int colour = b / 2, rook = board.castle_rook[b];
+    int step = b % 2 == CASTLE_SHORT ? STEP_RIGHT : -STEP_RIGHT;
+    bool outermost = true;
+    for (int sq = rook + step; is_playing_square(sq) && square_row(sq) == square_row(rook);
+         sq += step)
+        if (board.square[sq] == board.square[rook]) outermost = false;
+    char letter = outermost ? castle_rights[b].letter : file_char(square_file(rook));
+    if (!outermost && colour == WHITE) letter = static_cast<char>(letter - 'a' + 'A');
+    return letter;
+}
+
+} // namespace
+
+void board_to_fen(const board_rec& board, char* text) {
+    char* out = text;
+    for (int row = ROW_EIGHTH; row >= ROW_FIRST; row--) {
+        int empty = 0;
+        for (int file = FILE_A; file <= FILE_H; file++) {
+            int code = board.square[make_square(row, file)];
+            if (code == EMPTY) {
+                empty++;
+                continue;
+            }
+            if (empty > 0) *out++ = static_cast<char>('0' + empty);
+            empty = 0;
+            *out++ = piece_letter(code);
+        }
+        if (empty > 0) *out++ = static_cast<char>('0' + empty);
+        *out++ = row == ROW_FIRST ? ' ' : '/';
+    }
+    *out++ = board.turn == WHITE ? 'w' : 'b';
+    *out++ = ' ';
+    char* rights = out;
+    for (int b = 0; b < CASTLE_RIGHTS; b++)
+        if (board.castle_flags & (1 << b))
+            *out++ = board.chess960 ? castle_letter_960(board, b) : castle_rights[b].letter;
+    if (out == rights) *out++ = '-';
+    *out++ = ' ';
+    if (board.en_passant_square == NO_SQUARE) {
+        *out++ = '-';
+    } else {
+        *out++ = file_char(square_file(board.en_passant_square));
+        *out++ = row_char(square_row(board.en_passant_square));
+    }
+    snprintf(out, FEN_TEXT_SIZE - (out - text), " %d %" PRId64, board.halfmove_clock,
+             board.fullmove_number);
 }

@@ -18,13 +18,19 @@
 
 // A clock above DRAW_CLOCK is a draw whatever its value, so the cap changes nothing.
 constexpr int FEN_CLOCK_LIMIT = 1000;
+// The full-move number read is capped here (no game comes near it); a missing
+// number, or 0, reads as 1.
+constexpr int FEN_FULLMOVE_LIMIT = 1000000000;
+// Room for any FEN board_to_fen writes, with its terminator.
+constexpr int FEN_TEXT_SIZE = 128;
 // The repetition test never looks back further than DRAW_CLOCK plies.
 constexpr int HISTORY_KEEP = 128;
 constexpr int HISTORY_TRIM_AT = 2048;
 static_assert(DRAW_CLOCK < FEN_CLOCK_LIMIT && DRAW_CLOCK <= HISTORY_KEEP);
 static_assert(FEN_CLOCK_LIMIT < HISTORY_TRIM_AT && HISTORY_TRIM_AT + MAX_PLY < KEY_HISTORY_SIZE);
 
-// Sets board from a zero-terminated FEN string; "board_from_fen(): bad FEN
+// Sets board from a zero-terminated FEN string (its full-move number, when
+// there is one, only into fullmove_number); "board_from_fen(): bad FEN
 // (pos=%d)" with the index of the offending character, or an impossible
 // position, ends the process. With chess960 the position is played as Chess960:
 // its castling field is read in X-FEN and Shredder-FEN, its castling masks are
@@ -36,3 +42,9 @@ void board_init_list(board_rec& board);
 // When the history holds HISTORY_TRIM_AT keys or more, keeps only the last
 // HISTORY_KEEP (all the repetition test can reach).
 void board_trim_history(board_rec& board);
+// Writes the FEN of board into text (FEN_TEXT_SIZE bytes): both move counters,
+// the en-passant square only where a capture there is possible (as the reader
+// keeps it), and in a Chess960 position the castling rights in X-FEN ("K" or
+// "Q" for the outermost rook on that side, the rook's file letter otherwise).
+// The reader gives back the same position from it.
+void board_to_fen(const board_rec& board, char* text);

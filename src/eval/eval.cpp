@@ -5,6 +5,7 @@
 #include "eval/passed.h"
 #include "eval/pieces.h"
 #include "eval/weights.h"
+#include "core/services.h"
 
 eval_cache eval_caches[MAX_THREADS];
 
@@ -150,4 +151,23 @@ int evaluate_traced(board_rec& board, int thread, eval_trace& trace) {
     eval_parts parts;
     trace.value = evaluate_steps<true>(board, 0, 0, thread, &trace, parts);
     return trace.value;
+}
+
+void eval_trace_send(board_rec& board, int thread) {
+    eval_trace trace;
+    evaluate_traced(board, thread, trace);
+    const material_rec& m = trace.material;
+    send_line("material kind %d flags %d side_flags %d %d win_scale %d %d phase %d opening %d "
+              "endgame %d",
+              m.endgame_kind, m.flags, m.side_flags[WHITE], m.side_flags[BLACK], m.win_scale[WHITE],
+              m.win_scale[BLACK], m.phase, m.opening, m.endgame);
+    const pawn_rec& p = trace.pawns;
+    send_line("pawns opening %d endgame %d pawn_flags %d %d passed_files %d %d lone_file_square "
+              "%d %d",
+              p.opening, p.endgame, p.pawn_flags[WHITE], p.pawn_flags[BLACK], p.passed_files[WHITE],
+              p.passed_files[BLACK], p.lone_file_square[WHITE], p.lone_file_square[BLACK]);
+    for (int t = 0; t < TERM_COUNT; t++)
+        send_line("term %s %d %d", eval_term_name[t], trace.opening[t], trace.endgame[t]);
+    send_line("scale %d %d", trace.win_scale[WHITE], trace.win_scale[BLACK]);
+    send_line("eval %d", trace.value);
 }

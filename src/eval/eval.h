@@ -8,8 +8,8 @@
 //
 // evaluate never changes the board and writes only into the calling thread's
 // material and pawn tables, so threads evaluate without locks. Callers: the
-// searches (evaluate_cached), the tests (evaluate), the developer tool
-// (evaluate_traced).
+// searches (evaluate_cached), the tests (evaluate), the "eval" command and the
+// developer tool (eval_trace_send).
 //
 // The searches evaluate many positions more than once (re-searches, and the
 // quiescence search has no table), so each thread keeps the results of its
@@ -99,3 +99,8 @@ struct eval_trace {
 // evaluate without the lazy exit, recording every term. Terms that the
 // evaluation does not reach (a drawn material entry stops it early) stay 0.
 int evaluate_traced(board_rec& board, int thread, eval_trace& trace);
+// The trace of evaluate_traced as protocol lines: the material and pawn records,
+// each term's pair after its weight (White's view), the final win scales and the
+// value for the side to move ("eval V"). The engine's "eval" command and the
+// developer tool's print it.
+void eval_trace_send(board_rec& board, int thread);

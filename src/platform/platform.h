@@ -46,14 +46,18 @@ uint64_t platform_cpu_ms();
 
 // Memory for a large table straight from the system: page-aligned and reading
 // as zero, without being touched here (the system supplies each page when it is
-// first used, so even gigabytes are granted at once). Null when refused
+// first used; platform_touch_zeroed_memory makes them resident). On Windows it
+// is made of large pages when the account holds "Lock pages in memory" (they
+// are resident at once), of ordinary pages otherwise. Null when refused
 // (platform_error_text tells why). Freed only by platform_table_free with the
 // same size.
 void* platform_table_alloc(size_t size);
 void platform_table_free(void* memory, size_t size);
 
 // Asks the system to back a large table with huge pages where it can (fewer
-// address-translation misses on random access); a hint, nothing fails.
+// address-translation misses on random access); a hint, nothing fails. Given
+// before the table is first touched, when the system picks its pages. (Windows
+// has no such hint: platform_table_alloc asks for large pages itself.)
 void platform_advise_huge_pages(void* memory, size_t size);
 
 // Physical memory of the machine in megabytes (0 when the system does not say).

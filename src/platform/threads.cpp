@@ -41,33 +41,52 @@ void platform_semaphore_wait(platform_semaphore* semaphore) {
 namespace {
 
 // Below this many bytes per thread, starting another thread costs more than it saves.
-constexpr size_t CLEAR_BYTES_PER_THREAD = size_t{32} << 20;
-constexpr size_t CLEAR_MAX_THREADS = 64;
+constexpr size_t PARTS_BYTES_PER_THREAD = size_t{32} << 20;
+constexpr size_t PARTS_MAX_THREADS = 64;
+// The smallest page of the systems we run on: a write at this step reaches every page.
+constexpr size_t TOUCH_STEP = 4096;
+
+// Runs work(start, end) over [0, size) in one part per processor (each at least
+// PARTS_BYTES_PER_THREAD), this thread taking the first, and returns when all
+// are done. A thread that cannot be started leaves its part to this one.
+template <class Work> void in_parts(size_t size, Work work) {
+    size_t threads = std::thread::hardware_concurrency();
+    if (threads > PARTS_MAX_THREADS) threads = PARTS_MAX_THREADS;
+    if (threads > size / PARTS_BYTES_PER_THREAD) threads = size / PARTS_BYTES_PER_THREAD;
+    if (threads <= 1) {
+        work(0, size);
+        return;
+    }
+    size_t share = size / threads;
+    std::thread workers[PARTS_MAX_THREADS];
+    for (size_t i = 1; i < threads; i++) {
+        size_t start = i * share, end = i + 1 == threads ? size : start + share;
+        try {
+            workers[i] = std::thread([&work, start, end] { work(start, end); });
+        } catch (const std::system_error&) {
+            work(start, end);
+        }
+    }
+    work(0, share);
+    for (std::thread& worker : workers)
+        if (worker.joinable()) worker.join();
+}
 
 } // namespace
 
 void platform_clear_memory(void* memory, size_t size) {
-    size_t threads = std::thread::hardware_concurrency();
-    if (threads > CLEAR_MAX_THREADS) threads = CLEAR_MAX_THREADS;
-    if (threads > size / CLEAR_BYTES_PER_THREAD) threads = size / CLEAR_BYTES_PER_THREAD;
-    if (threads <= 1) {
-        memset(memory, 0, size);
-        return;
-    }
     char* base = static_cast<char*>(memory);
-    size_t share = size / threads;
-    std::thread workers[CLEAR_MAX_THREADS];
-    for (size_t i = 1; i < threads; i++) {
-        size_t start = i * share, end = i + 1 == threads ? size : start + share;
-        try {
-            workers[i] = std::thread([base, start, end] { memset(base + start, 0, end - start); });
-        } catch (const std::system_error&) {
-            memset(base + start, 0, end - start); // no thread to spare: this one does it
-        }
-    }
-    memset(base, 0, share);
-    for (std::thread& worker : workers)
-        if (worker.joinable()) worker.join();
+    in_parts(size, [base](size_t start, size_t end) { memset(base + start, 0, end - start); });
+}
+
+// A write, not a read: a read of an untouched page maps the shared zero page,
+// which gives the table no memory of its own.
+void platform_touch_zeroed_memory(void* memory, size_t size) {
+    volatile char* base = static_cast<char*>(memory);
+    in_parts(size, [base](size_t start, size_t end) {
+        for (size_t at = start; at < end; at += TOUCH_STEP) base[at] = 0;
+        if (end > start) base[end - 1] = 0;
+    });
 }
 
 void platform_thread_start(void (*routine)(int), int argument) {

@@ -25,6 +25,12 @@ void platform_semaphore_wait(platform_semaphore* semaphore);
 // threads at once (one per processor, each at least a few megabytes), and
 // returns when all of it is done.
 void platform_clear_memory(void* memory, size_t size);
+// Makes every page of a block that reads as zero (fresh from
+// platform_table_alloc) the process's own, resident memory, with threads as
+// platform_clear_memory has, so that its page faults are paid now and not by
+// the first search that reaches each page. Writes zeros, so the block still
+// reads as zero.
+void platform_touch_zeroed_memory(void* memory, size_t size);
 
 // Starts routine(argument) on a new detached thread with the default stack.
 void platform_thread_start(void (*routine)(int), int argument);

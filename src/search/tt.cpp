@@ -129,15 +129,23 @@ size_t table_bytes(uint64_t slot_count) {
     return static_cast<size_t>(slot_count) * sizeof(trans_slot);
 }
 
-void tt_allocate() {
-    int hash_mb = tt_hash_mb(option_int("Hash"));
+int tt_table_mb(int hash_option) {
+    int hash_mb = tt_hash_mb(hash_option);
     int limit_mb = tt_memory_limit_mb();
     if (limit_mb > 0 && hash_mb > limit_mb) hash_mb = limit_mb;
-    uint64_t count = tt_slot_count_for(hash_mb);
+    return static_cast<int>((tt_slot_count_for(hash_mb) - (TT_CLUSTER - 1)) * sizeof(trans_slot) /
+                            BYTES_PER_MB);
+}
+
+// The huge-page advice comes before the first touch, which is when the system
+// chooses the kind of page.
+void tt_allocate() {
+    uint64_t count = tt_slot_count_for(tt_table_mb(option_int("Hash")));
     size_t bytes = table_bytes(count);
     void* memory = platform_table_alloc(bytes);
     if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());
     platform_advise_huge_pages(memory, bytes);
+    platform_touch_zeroed_memory(memory, bytes);
     trans.slots = static_cast<trans_slot*>(memory); // zero bits: every slot empty
     trans.slot_count = count;
     trans.index_mask = static_cast<uint32_t>(count - TT_CLUSTER);

@@ -15,10 +15,13 @@
 // consumer validates a table move before playing it.
 //
 // A slot of all zero bits is empty (depth TT_DEPTH_EMPTY is stored as 0), so
-// the table comes from the system already empty: allocating it touches no
-// memory, whatever its size, and only a wipe writes it (with several threads),
-// unless no search has begun since the table was allocated or last wiped
-// (every writer runs inside a search, which begins with tt_next_generation).
+// the table comes from the system already empty. Allocating it makes every page
+// resident (several threads write one byte of each, after the huge-page
+// advice): the page faults of a large table cost seconds, paid before "readyok"
+// and not inside the first clocked searches. A wipe writes the whole table
+// (with several threads) unless no search has begun since the table was
+// allocated or last wiped (every writer runs inside a search, which begins
+// with tt_next_generation).
 //
 // Generations count the searches (0..15, wrapping); a slot's age is measured
 // against the current generation, and `used` counts the slots the current
@@ -86,8 +89,11 @@ int tt_memory_limit_mb();
 // Slot count (a power of two plus TT_CLUSTER - 1) for a "Hash" value in
 // megabytes, after tt_hash_mb: the largest power of two of bytes not above it.
 uint64_t tt_slot_count_for(int hash_mb);
-// Sizes the table from "Hash", at most tt_memory_limit_mb megabytes, and
-// allocates it, empty. The table must be released.
+// The megabytes the table takes for a "Hash" value on this machine: tt_hash_mb,
+// at most tt_memory_limit_mb, and of that the largest power of two.
+int tt_table_mb(int hash_option);
+// Allocates the table of tt_table_mb("Hash"), empty and resident. The table
+// must be released.
 void tt_allocate();
 // Frees the slots.
 void tt_release();

@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "search/thread.h"
 #include "search/tt.h"
+#include "shell/display.h"
 #include "shell/go.h"
 #include "shell/poll.h"
 #include "shell/report.h"
@@ -62,6 +63,7 @@ void play_moves(board_rec& board, const char* text) {
         if (move == MOVE_NONE || !is_legal_move(board, move)) return;
         undo_rec undo;
         make_move(board, move, undo);
+        if (board.turn == WHITE) board.fullmove_number++; // Black has moved
         board_trim_history(board);
         text += length;
     }
@@ -182,9 +184,7 @@ void allocate_table() {
     if (limit > 0 && asked > limit)
         send_line("info string Hash %d MB is more than half of the physical memory: the table "
                   "takes %d MB",
-                  asked,
-                  static_cast<int>((trans.slot_count - (TT_CLUSTER - 1)) * sizeof(trans_slot) /
-                                   (1 << 20)));
+                  asked, tt_table_mb(option_int("Hash")));
 }
 
 // The helpers "Number of Threads" asks for and the evaluation caches of every
@@ -227,16 +227,58 @@ void position_command(char* line) {
     if (moves != nullptr) play_moves(global_board, moves + strlen("moves "));
 }
 
-void setoption_command(char* line) {
+namespace {
+
+// The options that name a file or folders, which Windows users paste as
+// Explorer's "Copy as path" gives them: in double quotes.
+bool is_path_option(const char* name) {
+    return text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "BookFile") ||
+           text_equals_nocase(name, "SyzygyPath");
+}
+
+// A GUI sends "value" with nothing after it for an emptied text field; these
+// options then take the empty text ("Bitbases Path" ignores such a line).
+bool takes_bare_value(const char* name) {
+    return text_equals_nocase(name, "BookFile") || text_equals_nocase(name, "SyzygyPath");
+}
+
+// The name and value of a "setoption" line, cut in place; false when the line
+// has no name, or no value where the option needs one.
+bool setoption_fields(char* line, char** name, char** value) {
     char* name_at = strstr(line, "name ");
     char* value_at = strstr(line, "value ");
-    if (name_at == nullptr || value_at == nullptr || name_at >= value_at) return;
-    char* name = name_at + 5;
+    if (name_at == nullptr) return false;
+    *name = name_at + strlen("name ");
+    if (value_at == nullptr) {
+        // "... value" at the very end of the line: the empty text.
+        size_t length = strlen(line);
+        const size_t bare = strlen(" value");
+        if (length < bare || strcmp(line + length - bare, " value") != 0) return false;
+        if (line + length - bare < *name) return false;
+        line[length - bare] = '\0';
+        *value = line + length - bare;
+        return takes_bare_value(*name);
+    }
     // The character before "value " ends the name; when "name " and "value "
     // overlap or touch, the name is empty.
-    if (value_at - 1 < name) return;
+    if (name_at >= value_at || value_at - 1 < *name) return false;
     value_at[-1] = '\0';
-    const char* value = value_at + 6;
+    *value = value_at + strlen("value ");
+    return true;
+}
+
+} // namespace
+
+void setoption_command(char* line) {
+    char* name = nullptr;
+    char* value = nullptr;
+    if (!setoption_fields(line, &name, &value)) return;
+    // A path in double quotes is the path without them.
+    size_t length = strlen(value);
+    if (is_path_option(name) && length >= 2 && value[0] == '"' && value[length - 1] == '"') {
+        value[length - 1] = '\0';
+        value++;
+    }
     if (!option_put(name, value)) return;
 
     if (text_equals_nocase(name, "Bitbases Path") ||
@@ -306,5 +348,10 @@ void command_step() {
         uci_command();
     } else if (strcmp(line, "ucinewgame") == 0) {
         if (free_to_act() && initialised) tt_wipe();
+    } else if (strcmp(line, "d") == 0 || strcmp(line, "eval") == 0) {
+        if (free_to_act()) {
+            deferred_init();
+            line[0] == 'd' ? display_command() : eval_command();
+        }
     }
 }

@@ -39,7 +39,9 @@ void deferred_init();
 // that does not parse or is not legal ends the list, and the position reached so
 // far stays. Writes into line (the FEN is cut off before "moves ").
 void position_command(char* line);
-// The "setoption" command: stores the value; a new bitbase path, cache size or
+// The "setoption" command: stores the value ("Bitbases Path", "BookFile" and
+// "SyzygyPath" in double quotes without them; "BookFile" and "SyzygyPath" with
+// nothing after "value" take the empty text); a new bitbase path, cache size or
 // "SyzygyPath" reloads the bitbases, a new "Hash" reallocates the table once
 // initialised, "Threads" and "Number of Threads" set each other and, once
 // initialised, make the threads a larger count asks for.

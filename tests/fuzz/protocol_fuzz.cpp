@@ -554,7 +554,8 @@ std::string command(chooser& c) {
     if (roll < 86) return c.chance(70) ? "ucinewgame" : "ucinewgame now";
     if (roll < 88)
         return c.pick(std::vector<std::string>{"debug on", "debug off", "debug", "debug "});
-    if (roll < 89) return "";
+    if (roll < 89) return c.pick(std::vector<std::string>{"d", "eval", "d ", "D", "evaluate"});
+    if (roll < 90) return "";
     if (roll < 96) return random_bytes(c, c.between(0, 200));
     if (roll < 98) return long_line(c);
     return c.pick(std::vector<std::string>{"quit ", "QUIT", "quit now", "  ", "\r", "\t"});
@@ -675,9 +676,32 @@ std::string judge_line(const std::string& line, int index) {
         return "output line longer than " + std::to_string(SEND_LIMIT);
     if (index < 3) return ""; // the banner
     // "fake egbb ": the stand-in bitbase libraries of the tests say what they were asked
-    const char* allowed[] = {
-        "id name ",          "id author ", "option name ", "info ", "EgbbProbe not Loaded!",
-        "illegal position!", "fake egbb "};
+    // "d": the diagram, its FEN, key and checkers; "eval": the trace
+    const char* allowed[] = {"id name ",
+                             "id author ",
+                             "option name ",
+                             "info ",
+                             "EgbbProbe not Loaded!",
+                             "illegal position!",
+                             "fake egbb ",
+                             "   +---+",
+                             " 1 | ",
+                             " 2 | ",
+                             " 3 | ",
+                             " 4 | ",
+                             " 5 | ",
+                             " 6 | ",
+                             " 7 | ",
+                             " 8 | ",
+                             "     a   b",
+                             "Fen: ",
+                             "Key: ",
+                             "Checkers:",
+                             "material kind ",
+                             "pawns opening ",
+                             "term ",
+                             "scale ",
+                             "eval "};
     if (line == "uciok" || line == "readyok") return "";
     // the counts of "go perft", an empty line, then their total
     if (line.empty() || perft_line(line) || line.rfind("Nodes searched: ", 0) == 0) return "";

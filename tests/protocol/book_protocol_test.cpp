@@ -1,5 +1,6 @@
-// The opening book through the real binary: which searches ask it, and that
-// every accepted "setoption" reopens the file.
+// The opening book through the real binary: which searches ask it, that
+// every accepted "setoption" reopens the file, and "BookFile" as GUIs send it
+// (in double quotes, or emptied).
 #include "book_file.h"
 #include "engine_process.h"
 #include "platform/file_names.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -98,6 +100,18 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
 
     // A missing file means no book: the engine searches.
     engine.send("setoption name BookFile value " + path + ".missing");
+    EXPECT_EQ(answer(engine, "go depth 2").first, "info depth 1");
+
+    // A path in double quotes, as Explorer copies it, is the path; an emptied
+    // field ("value" and nothing after it) names no book.
+    engine.send("setoption name BookFile value \"" + path + "\"");
+    EXPECT_EQ(answer(engine, "go depth 2").second, "bestmove d2d4");
+    engine.send("uci");
+    std::vector<std::string> options = engine.read_until("uciok", TIMEOUT_MS);
+    EXPECT_NE(std::find(options.begin(), options.end(),
+                        "option name BookFile type string default " + path),
+              options.end());
+    engine.send("setoption name BookFile value");
     EXPECT_EQ(answer(engine, "go depth 2").first, "info depth 1");
     EXPECT_EQ(engine.error_text(), "");
     remove(path.c_str());

@@ -1,7 +1,7 @@
 // The conventions that match managers, testing frameworks, bots and GUIs rely
 // on, through the real binary: "Threads" beside "Number of Threads" (and
-// threads made after the first "isready"), "Clear Hash", a "Hash" of up to
-// 64 GB within half the memory, "go perft" and the command-line bench.
+// threads made after the first "isready"), "Clear Hash", a "Hash" table
+// resident at "readyok", "go perft" and the command-line bench.
 #include "book_file.h"
 #include "engine_process.h"
 #include "platform/platform.h"
@@ -56,6 +56,24 @@ void expect_process_threads(const engine_process& engine, int expected) {
     }
     ASSERT_TRUE(status >> word);
     EXPECT_EQ(word, std::to_string(expected));
+#endif
+}
+
+// The engine's resident memory in kB (VmRSS), or -1 where it cannot be read
+// (Windows, and under Wine, where the process started is Wine's launcher).
+long long process_resident_kb(const engine_process& engine) {
+#ifdef _WIN32
+    (void)engine;
+    return -1;
+#else
+    if (getenv("OSTRA_TEST_WINDOWS_BUILD") != nullptr) return -1;
+    std::ifstream status("/proc/" + std::to_string(engine.pid) + "/status");
+    std::string word;
+    while (status >> word && word != "VmRSS:") {
+    }
+    long long kb = -1;
+    status >> kb;
+    return kb;
 #endif
 }
 
@@ -156,23 +174,19 @@ TEST(ConventionsProtocol, ClearHashDoesNotReopenTheBook) {
 #endif
 }
 
-// "Hash" goes up to 65536 MB; the table takes at most half the physical
-// memory, and one "info string" says so when that is less than asked.
-TEST(ConventionsProtocol, HashUpTo64GigabytesWithinHalfTheMemory) {
-    uint64_t half = platform_physical_memory_mb() / 2;
-    ASSERT_GE(half, 4u);
-    uint64_t table = 1;
-    while (table * 2 <= (half < 65536 ? half : 65536)) table *= 2;
+// The table is resident from "readyok" on, so that its page faults are paid
+// before the first search and not inside its clock; a "Hash" within half the
+// physical memory is taken as asked, without a line. (The clamp of a larger
+// one is sized in the unit tests: half this machine would be resident here.)
+TEST(ConventionsProtocol, HashTableIsResidentAtReadyok) {
     engine_process engine;
     prepare(engine);
-    engine.send("setoption name Hash value 65536");
-    std::vector<std::string> lines = engine.sync();
-    std::vector<std::string> expected;
-    if (half < 65536)
-        expected.push_back("info string Hash 65536 MB is more than half of the physical memory: "
-                           "the table takes " +
-                           std::to_string(table) + " MB");
-    EXPECT_EQ(lines, expected);
+    engine.send("setoption name Hash value 256");
+    EXPECT_EQ(engine.sync(), std::vector<std::string>{});
+    long long resident_kb = process_resident_kb(engine);
+    if (resident_kb >= 0) {
+        EXPECT_GE(resident_kb, 256 << 10);
+    }
     EXPECT_FALSE(search(engine, middlegame, "go depth 5").empty());
 
     engine.send("setoption name Hash value 64");

@@ -194,6 +194,42 @@ TEST(SyzygyPathProtocol, WhileSetItWinsOverBitbasesPath) {
     }
 }
 
+// Paths as Windows users paste them (Explorer's "Copy as path" quotes them)
+// are the paths without the quotes, and "uci" shows them so; "SyzygyPath" with
+// nothing after "value", as a GUI sends an emptied field, unloads the tables,
+// while such a line for "Bitbases Path" is ignored.
+TEST(SyzygyPathProtocol, QuotedPathsAndEmptiedFields) {
+    engine_session session;
+    const std::string gaviota = "setoption name Bitbases Path value \"" + engine_egbb_dir() + "\"";
+    const std::string tables = folder_list({table_dir});
+    const std::string found = tables_line(13, 9);
+    struct step {
+        std::string command;
+        std::vector<std::string> said;
+        const char* kqk_score; // "mate" from Gaviota, "cp" from Syzygy
+    };
+    const step steps[] = {
+        {gaviota, {}, "mate"},
+        {set_syzygy("\"" + tables + "\""), {found}, "cp"},
+        {"setoption name SyzygyPath value", {}, "mate"},
+        {"setoption name Bitbases Path value", {}, "mate"},
+        {set_syzygy("\"" + tables), {tables_line(0, 0)}, "cp"}, // one quote is part of the path
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.command);
+        EXPECT_EQ(session.set(s.command), s.said);
+        std::string score = score_after(session.engine, kqk, "go depth 3");
+        EXPECT_EQ(score.substr(0, score.find(' ')), s.kqk_score);
+    }
+    session.set(set_syzygy("\"" + tables + "\""));
+    session.engine.send("uci");
+    std::vector<std::string> options = session.engine.read_until("uciok", 10000);
+    for (const std::string& line :
+         {"option name SyzygyPath type string default " + tables,
+          "option name Bitbases Path type string default " + engine_egbb_dir()})
+        EXPECT_NE(std::find(options.begin(), options.end(), line), options.end()) << line;
+}
+
 // Ostra's own Syzygy library is found beside the program (here the archives'
 // syzygy/), never in the working folder; an engine copied away from its
 // folder says that it has none and plays on without tables.

@@ -104,22 +104,62 @@ TEST_F(FenTest, ClockAndKeyHistory) {
     struct row {
         const char* fen;
         int clock;
+        int64_t fullmove; // 1 where the FEN has none, or 0
     } rows[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 12 40", 12},
-        {"4k3/8/8/8/8/8/8/4K3 w - -", 0},      // four fields: no clock
-        {"4k3/8/8/8/8/8/8/4K3 w - - x", 0},    // not a digit: no clock
-        {"4k3/8/8/8/8/8/8/4K3 w - - 7x 3", 7}, // digits up to the first non-digit
-        {"4k3/8/8/8/8/8/8/4K3 w - -  12", 0},  // two blanks: no clock
-        {"4k3/8/8/8/8/8/8/4K3 w - - 999999999999999", FEN_CLOCK_LIMIT}, // capped, never overflows
-        {"4k3/8/8/8/8/8/8/4K3 w - - 1000", 1000},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 1001", FEN_CLOCK_LIMIT},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 12 40", 12, 40},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0, 1},      // four fields: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - - x", 0, 1},    // not a digit: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7x 3", 7, 1}, // digits up to the first non-digit
+        {"4k3/8/8/8/8/8/8/4K3 w - -  12", 0, 1},  // two blanks: no clock
+        {"4k3/8/8/8/8/8/8/4K3 w - - 999999999999999 99999999999", FEN_CLOCK_LIMIT,
+         FEN_FULLMOVE_LIMIT}, // capped, never overflows
+        {"4k3/8/8/8/8/8/8/4K3 w - - 1000", 1000, 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 1001 0", FEN_CLOCK_LIMIT, 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 5 77x", 5, 77},
     };
     for (const row& r : rows) {
         for (uint64_t& key : board.key_history) key = ~0ULL;
         board_from_fen(board, r.fen);
         EXPECT_EQ(board.halfmove_clock, r.clock) << r.fen;
+        EXPECT_EQ(board.fullmove_number, r.fullmove) << r.fen;
         EXPECT_EQ(board.history_size, r.clock) << r.fen;
         for (int i = 0; i < r.clock; i++) ASSERT_EQ(board.key_history[i], 0u) << r.fen << " " << i;
+    }
+}
+
+// The writer gives back what the reader took, the fields the reader drops
+// (castling without its men, an en-passant square no pawn can take on) left
+// out; Chess960 rights in X-FEN, a file letter only for an inner rook.
+TEST_F(FenTest, WriterGivesBackThePosition) {
+    static board_rec board, again;
+    struct row {
+        const char* fen;
+        bool chess960;
+        const char* written; // nullptr: the FEN itself
+    } rows[] = {
+        {START_FEN, false, nullptr},
+        {KIWIPETE_FEN, false, nullptr},
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", false, nullptr},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", false,
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K2R w KQkq - 99 180", false, "4k3/8/8/8/8/8/8/4K2R w K - 99 180"},
+        {"8/8/8/8/8/8/8/K1k5 b - -", false, "8/8/8/8/8/8/8/K1k5 b - - 0 1"},
+        {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1", true,
+         "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1"},
+        {"4k3/8/8/8/8/8/8/R3KR1R w FA - 0 1", true, "4k3/8/8/8/8/8/8/R3KR1R w FQ - 0 1"},
+        {"1r4kr/8/8/8/8/8/8/RK3R1R w AFb - 0 1", true, "1r4kr/8/8/8/8/8/8/RK3R1R w FQq - 0 1"},
+        {"rr2k3/8/8/8/8/8/8/4K3 b b - 0 1", true, nullptr},
+    };
+    for (const row& r : rows) {
+        board_from_fen(board, r.fen, r.chess960);
+        char text[FEN_TEXT_SIZE];
+        board_to_fen(board, text);
+        EXPECT_STREQ(text, r.written != nullptr ? r.written : r.fen);
+        board_from_fen(again, text, r.chess960);
+        EXPECT_EQ(again.key, board.key) << text;
+        EXPECT_EQ(again.castle_flags, board.castle_flags) << text;
+        EXPECT_EQ(memcmp(again.castle_rook, board.castle_rook, sizeof board.castle_rook), 0)
+            << text;
     }
 }
 

@@ -51,21 +51,21 @@ TEST(TransTableSizing, PowerOfTwoOfBytesNotAboveTheOption) {
 }
 
 // The table takes at most half the physical memory: a huge "Hash" is sized
-// from that half (a power of two of bytes not above it).
+// from that half (a power of two of bytes not above it). Sized, not allocated:
+// an allocated table is resident, and half this machine is too much for a test.
 TEST(TransTableSizing, HugeValuesAreClampedToHalfTheMemory) {
     int limit = tt_memory_limit_mb();
     ASSERT_GE(limit, HASH_MIN_MB) << "the machine's memory is known";
     EXPECT_LE(uint64_t(limit), platform_physical_memory_mb() / 2);
-    options_reset();
-    option_put("Hash", "2000000000");
-    tt_allocate();
-    uint64_t bytes = (trans.slot_count - 3) * sizeof(trans_slot);
-    EXPECT_LE(bytes, uint64_t(limit) << 20);
-    EXPECT_GT(bytes, uint64_t(limit) << 19);
-    EXPECT_EQ(trans.slot_count, tt_slot_count_for(limit));
-    EXPECT_EQ(trans.index_mask, trans.slot_count - 4);
-    tt_release();
-    options_reset();
+    for (int hash : {limit + 1, 65536, 2000000000}) {
+        int table = tt_table_mb(hash);
+        EXPECT_LE(table, limit) << hash;
+        EXPECT_GT(table, limit / 2) << hash;
+        EXPECT_EQ(table & (table - 1), 0) << hash;
+    }
+    EXPECT_EQ(tt_table_mb(64), 64);
+    EXPECT_EQ(tt_table_mb(100), 64);
+    EXPECT_EQ(tt_table_mb(2), 16);
 }
 
 TEST_F(TransTable, HashOptionBelowFourAfterInitialisationLeavesTheTable) {

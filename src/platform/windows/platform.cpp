@@ -294,10 +294,67 @@ uint64_t platform_cpu_ms() {
     return (filetime_ticks(kernel) + filetime_ticks(user)) / ticks_per_ms;
 }
 
-// Large pages need a privilege that ordinary accounts lack: no hint here.
-// Committed pages read as zero and get physical memory only when first touched.
+namespace {
+
+// The token calls live in ADVAPI32, which the program does not import (it needs
+// only KERNEL32 and the C library): they are looked up when a table is made.
+using open_process_token_call = BOOL(WINAPI*)(HANDLE, DWORD, PHANDLE);
+using lookup_privilege_value_call = BOOL(WINAPI*)(LPCWSTR, LPCWSTR, PLUID);
+using adjust_token_privileges_call = BOOL(WINAPI*)(HANDLE, BOOL, PTOKEN_PRIVILEGES, DWORD,
+                                                   PTOKEN_PRIVILEGES, PDWORD);
+
+template <class Call> Call advapi_call(HMODULE advapi, const char* name) {
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(advapi, name)));
+}
+
+// Enables "Lock pages in memory" (SeLockMemoryPrivilege) in the process's token;
+// true only when the account holds it. AdjustTokenPrivileges succeeds also when
+// it enabled nothing: then the last error is ERROR_NOT_ALL_ASSIGNED.
+bool enable_lock_memory_privilege() {
+    HMODULE advapi = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (advapi == nullptr) return false;
+    auto open_token = advapi_call<open_process_token_call>(advapi, "OpenProcessToken");
+    auto lookup = advapi_call<lookup_privilege_value_call>(advapi, "LookupPrivilegeValueW");
+    auto adjust = advapi_call<adjust_token_privileges_call>(advapi, "AdjustTokenPrivileges");
+    bool enabled = false;
+    HANDLE token = nullptr;
+    if (open_token != nullptr && lookup != nullptr && adjust != nullptr &&
+        open_token(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        TOKEN_PRIVILEGES wanted = {};
+        wanted.PrivilegeCount = 1;
+        wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (lookup(nullptr, L"SeLockMemoryPrivilege", &wanted.Privileges[0].Luid)) {
+            SetLastError(ERROR_SUCCESS);
+            enabled = adjust(token, FALSE, &wanted, 0, nullptr, nullptr) &&
+                      GetLastError() == ERROR_SUCCESS;
+        }
+        CloseHandle(token);
+    }
+    FreeLibrary(advapi);
+    return enabled;
+}
+
+// A table of large pages (resident and never paged out, one translation for
+// each large page), or null: no privilege, a table smaller than a large page,
+// or no contiguous memory left for one (Wine refuses them with error 87).
+void* large_page_alloc(size_t size) {
+    SIZE_T page = GetLargePageMinimum();
+    if (page == 0 || size < page) return nullptr;
+    static const bool privileged = enable_lock_memory_privilege();
+    if (!privileged) return nullptr;
+    size_t rounded = (size + page - 1) / page * page;
+    return VirtualAlloc(nullptr, rounded, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES,
+                        PAGE_READWRITE);
+}
+
+} // namespace
+
+// Large pages where the account may lock memory, else ordinary pages without a
+// word: committed pages read as zero and get physical memory when first touched.
 void* platform_table_alloc(size_t size) {
-    void* memory = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* memory = large_page_alloc(size);
+    if (memory == nullptr)
+        memory = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (memory == nullptr) errno = ENOMEM;
     return memory;
 }
