@@ -156,6 +156,7 @@ std::string run_searches(analysis_run& run, std::string& engine_name) {
         }
         results.clear();
         if (failure.empty()) write_ready_games(run);
+        if (run.write_failed || !failure.empty()) pool_cancel(pool); // nothing more can be written
         progress_show(run.progress, false);
     }
     std::string error = pool_finish(pool);

@@ -98,7 +98,7 @@ bool read_file(const std::string& path, std::string& text) {
 }
 
 std::string limit_text(const search_limit& limit) {
-    if (limit.kind == LIMIT_MOVETIME) return std::to_string(limit.value) + " ms";
-    return std::string(limit.kind == LIMIT_NODES ? "nodes " : "depth ") +
-           std::to_string(limit.value);
+    std::string value = std::to_string(limit.value);
+    if (limit.kind == LIMIT_DEPTH) return "depth " + value;
+    return value + (limit.kind == LIMIT_NODES ? " nodes" : " ms");
 }

@@ -18,5 +18,5 @@ struct command_options {
 int read_options(int argc, char** argv, bool analyse, command_options& options);
 // The whole file into text; false when it cannot be read (platform_error_text tells why).
 bool read_file(const std::string& path, std::string& text);
-// "nodes 1000000", "depth 12", "500 ms".
+// "1000000 nodes", "depth 12", "500 ms".
 std::string limit_text(const search_limit& limit);

@@ -28,10 +28,10 @@ bool send(engine_session& s, const std::string& line) {
 
 // The next line, false (with the reason) at the end of the output or on timeout.
 bool receive(engine_session& s, std::string& line, int timeout_ms) {
-    std::vector<char> buffer(LINE_SIZE);
-    int r = platform_process_read_line(s.process, buffer.data(), LINE_SIZE, timeout_ms);
+    s.line.resize(LINE_SIZE);
+    int r = platform_process_read_line(s.process, s.line.data(), LINE_SIZE, timeout_ms);
     if (r == 1) {
-        line = buffer.data();
+        line = s.line.data();
         return true;
     }
     s.error = r == 0 ? "the engine " + s.path + " has ended"

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum limit_kind { LIMIT_NODES, LIMIT_DEPTH, LIMIT_MOVETIME };
 
@@ -33,6 +34,7 @@ struct engine_session {
     bool has_wdl = false;      // announces "UCI_ShowWDL"
     bool has_chess960 = false; // announces "UCI_Chess960"
     int chess960 = 0;          // what "UCI_Chess960" was last set to
+    std::vector<char> line;    // room for the line being read
 };
 
 struct search_result {

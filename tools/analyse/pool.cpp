@@ -66,6 +66,11 @@ bool pool_collect(search_pool& pool, int timeout_ms,
     return pool.running > 0 || !results.empty();
 }
 
+void pool_cancel(search_pool& pool) {
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.failed = true;
+}
+
 std::string pool_finish(search_pool& pool) {
     for (std::thread& t : pool.threads) t.join();
     pool.threads.clear();

@@ -53,6 +53,8 @@ void pool_start(search_pool& pool, const pool_settings& settings, int total,
 // False once every job has ended and every result has been collected.
 bool pool_collect(search_pool& pool, int timeout_ms,
                   std::vector<std::pair<int, search_result>>& results);
+// Hands out no more searches (those running finish).
+void pool_cancel(search_pool& pool);
 // Waits for the jobs to end and stops their engines; the first failure's
 // reason, or empty.
 std::string pool_finish(search_pool& pool);

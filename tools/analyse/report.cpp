@@ -268,9 +268,10 @@ std::string report_page(const std::vector<report_game>& games, const std::string
                       "</style>\n</head>\n<body>\n<main>\n";
     out +=
         "<header><h1>Analysis of " + escaped(title) + "</h1><p>" + std::to_string(games.size()) +
-        (games.size() == 1 ? " game" : " games") + ", analysed by " + escaped(engine) + " at " +
+        (games.size() == 1 ? " game" : " games") + ", analysed by " + escaped(engine) + " (" +
         escaped(limit) +
-        " a position. Graphs show White's expected score (light) against Black's (dark).</p>"
+        " per position). The graphs show White's expected score (light) against Black's "
+        "(dark).</p>"
         "<p class=\"legend\"><span><span class=\"swatch\" style=\"background:#e6c530\"></span>"
         "?! inaccuracy (" +
         fixed(MARK_INACCURACY, 0) +

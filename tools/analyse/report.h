@@ -22,6 +22,6 @@ struct report_game {
 };
 
 // The page. title names the analysed file, limit the search limit as text
-// ("nodes 1000000"), engine the engine's name.
+// ("1000000 nodes"), engine the engine's name.
 std::string report_page(const std::vector<report_game>& games, const std::string& title,
                         const std::string& engine, const std::string& limit);
