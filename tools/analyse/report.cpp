@@ -7,7 +7,8 @@ namespace {
 // The graph's drawing area in SVG units; it scales with the page.
 constexpr int GRAPH_WIDTH = 640;
 constexpr int GRAPH_HEIGHT = 180;
-constexpr int GRAPH_LABEL_HEIGHT = 16; // the row of move numbers below the plot
+constexpr int GRAPH_LABEL_HEIGHT = 22; // the row of move numbers below the plot
+constexpr int GRAPH_LABEL_SIZE = 16;
 constexpr int GRAPH_DOT_RADIUS = 5;
 constexpr int GRAPH_MARGIN = 8;       // around the curve, so that dots at its ends show whole
 constexpr int GRAPH_LABEL_EVERY = 10; // moves
@@ -44,6 +45,7 @@ svg.graph { display: block; width: 100%; height: auto; margin: 8px 0;
   border: 1px solid var(--line); border-radius: 6px; }
 .moves { line-height: 1.9; overflow-wrap: anywhere; }
 .moves .n { color: var(--muted); margin-left: 4px; }
+.moves .mv { white-space: nowrap; }
 .moves .m { padding: 1px 3px; border-radius: 4px; white-space: nowrap; }
 .moves .inaccuracy { background: #f6eab4; }
 .moves .mistake { background: #f9cf9f; }
@@ -161,8 +163,8 @@ std::string graph(const pgn_game& game, const game_analysis& a) {
         int number = game.first_move_number + index / 2;
         if (index % 2 != 0 || number % GRAPH_LABEL_EVERY != 0) continue;
         svg += "<text x=\"" + fixed(x_of(p), 1) + "\" y=\"" +
-               std::to_string(GRAPH_HEIGHT + GRAPH_LABEL_HEIGHT - 3) +
-               "\" font-size=\"11\" fill=\"#5a6572\" text-anchor=\"middle\">" +
+               std::to_string(GRAPH_HEIGHT + GRAPH_LABEL_HEIGHT - 5) + "\" font-size=\"" +
+               std::to_string(GRAPH_LABEL_SIZE) + "\" fill=\"#5a6572\" text-anchor=\"middle\">" +
                std::to_string(number) + "</text>";
     }
     static const char* const dot_colours[] = {"", "", "#ef8a2b", "", "#d6403a", "", "#e6c530"};
@@ -200,8 +202,9 @@ std::string player_row(const pgn_game& game, const game_analysis& a, int colour)
 std::string moves_text(const pgn_game& game, const game_analysis& a) {
     std::string out = "<p class=\"moves\">";
     for (size_t i = 0; i < game.moves.size(); i++) {
+        // A move number stays on the line of its move.
         std::string number = pgn_move_number(game, static_cast<int>(i), i == 0);
-        if (!number.empty()) out += "<span class=\"n\">" + number + "</span> ";
+        if (!number.empty()) out += "<span class=\"mv\"><span class=\"n\">" + number + "</span> ";
         int mark = a.marks[i];
         int after = turn_at(game, i + 1);
         std::string title = "eval " + eval_text(a.evals[i + 1], after) + ", loss " +
@@ -212,6 +215,7 @@ std::string moves_text(const pgn_game& game, const game_analysis& a) {
         if (mark != 0) out += std::string(" ") + mark_class(mark);
         out += "\" title=\"" + escaped(title) + "\">" + escaped(game.moves[i].san) +
                mark_sign(mark) + "</span>";
+        if (!number.empty()) out += "</span>";
         if (!a.better[i].empty())
             out += " <span class=\"best\">(" + escaped(a.better[i]) + ")</span>";
         out += " ";
