@@ -155,7 +155,7 @@ int perft_command(int argc, char** argv) {
 int key_command(int argc, char** argv) {
     bool chess960 = argc == 4 && strcmp(argv[3], "--chess960") == 0;
     if (argc != 3 && !chess960) return usage();
-    if (chess960) option_put("UCI_Chess960", "true");
+    if (chess960) option_set(OPT_UCI_CHESS960, "true");
     const char* text = argv[2];
     if (strncmp(text, "startpos", strlen("startpos")) == 0 || strncmp(text, "fen ", 4) == 0) {
         std::string line = std::string("position ") + text;
@@ -174,8 +174,8 @@ int eval_command(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string fen = argv[2];
     for (int i = 3; i < argc; i++) fen += std::string(" ") + argv[i];
-    pawn_tables_allocate(1);
-    material_tables_allocate(1);
+    if (!eval_thread_tables_make(1))
+        fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());
     board_from_fen(global_board, fen.c_str());
     eval_trace_send(global_board, 0);
     return 0;

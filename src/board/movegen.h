@@ -81,3 +81,9 @@ bool is_rule_draw(board_rec& board);
 // Stable insertion sort by value, descending (ties keep generation order); uses
 // the spare entry behind the last move as its sentinel.
 void move_list_sort(move_list& list);
+// The move is one of the list's.
+inline bool move_list_contains(const move_list& list, int move) {
+    for (int i = 0; i < list.size; i++)
+        if (list.move[i] == move) return true;
+    return false;
+}

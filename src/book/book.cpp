@@ -36,7 +36,7 @@ void book_close() {
 
 void book_reopen() {
     book_close();
-    if (option_is_true("OwnBook")) book_open(option_get("BookFile"));
+    if (options.own_book) book_open(option_text(OPT_BOOK_FILE));
 }
 
 // Only a regular file is a book: a folder or a device "cannot be opened" (reading

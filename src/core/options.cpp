@@ -3,13 +3,18 @@
 #include "core/services.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
+
+option_settings options;
 
 namespace {
 
-// The decimal text of a figure, and the range text "min LOW max HIGH", made by
-// the compiler, so that the table announces the constants the code uses.
+// The decimal text of a figure, made by the compiler, so that a default the
+// code also uses is written once.
 template <int N> struct figure_text {
     char text[12] = {};
     constexpr figure_text() {
@@ -24,76 +29,88 @@ template <int N> struct figure_text {
         while (size > 0) text[at++] = digits[--size];
     }
 };
-template <int LOW, int HIGH> struct range_text {
-    char text[32] = {};
-    constexpr range_text() {
-        const figure_text<LOW> low;
-        const figure_text<HIGH> high;
-        const char* parts[4] = {"min ", low.text, " max ", high.text};
-        int at = 0;
-        for (const char* part : parts)
-            for (; *part != '\0'; part++) text[at++] = *part;
-    }
-};
 template <int N> constexpr figure_text<N> figure{};
-template <int LOW, int HIGH> constexpr range_text<LOW, HIGH> range{};
 
 static_assert(figure<-2048>.text[0] == '-' && figure<-2048>.text[4] == '8' &&
               figure<-2048>.text[5] == '\0');
 
+constexpr const char* null_move_choices[] = {"Always", "Fail High", "Never", nullptr};
+constexpr const char* verify_choices[] = {"Always", "Endgame", "Never", nullptr};
+static_assert(NULL_MOVE_FAIL_HIGH == 1 && NULL_MOVE_NEVER == 2 && VERIFY_ENDGAME == 1 &&
+              VERIFY_NEVER == 2);
+
+// The current values, as given; none before options_reset.
+char* option_values[OPTION_COUNT];
+
 } // namespace
 
+// Columns: identifier, name, declared, type, default, min, max, choices, typed
+// field (int or bool), effect of a "setoption", and for a string whether a bare
+// "value" empties it.
 // clang-format off
-option_rec option_table[OPTION_COUNT] = {
-    {"Hash",                           true,  figure<HASH_DEFAULT_MB>.text, "spin", range<HASH_MIN_MB, HASH_MAX_MB>.text, nullptr},
-    {"Search Time",                    true,  "0",               "spin",   "min 0 max 3600", nullptr},
-    {"Search Depth",                   true,  "0",               "spin",   "min 0 max 20", nullptr},
-    {"Ponder",                         true,  "false",           "check",  "", nullptr},
-    {"OwnBook",                        true,  "true",            "check",  "", nullptr},
-    {"BookFile",                       true,  "performance.bin", "string", "", nullptr},
-    {"Bitbases Path",                  true,  "c:/egbb/",        "string", "", nullptr},
-    {"Bitbases Cache Size",            true,  "16",              "spin",   "min 16 max 1024", nullptr},
-    {"MultiPV",                        true,  "1",               "spin",   range<1, MAX_PV_LINES>.text, nullptr},
-    {"NullMove Pruning",               true,  "Always",          "combo",  "var Always var Fail High var Never", nullptr},
-    {"NullMove Reduction",             true,  "3",               "spin",   "min 1 max 4", nullptr},
-    {"Verification Search",            true,  "Always",          "combo",  "var Always var Endgame var Never", nullptr},
-    {"Verification Reduction",         true,  "5",               "spin",   "min 1 max 6", nullptr},
-    {"History Pruning",                true,  "true",            "check",  "", nullptr},
-    {"History Threshold",              true,  "70",              "spin",   "min 0 max 100", nullptr},
-    {"Futility Pruning",               true,  "true",            "check",  "", nullptr},
-    {"Futility Margin",                true,  "100",             "spin",   "min 0 max 500", nullptr},
-    {"Extended Futility Margin",       true,  "200",             "spin",   "min 0 max 900", nullptr},
-    {"Delta Pruning",                  true,  "true",            "check",  "", nullptr},
-    {"Delta Margin",                   true,  "50",              "spin",   "min 0 max 500", nullptr},
-    {"Quiescence Check Plies",         true,  "1",               "spin",   "min 0 max 2", nullptr},
-    {"Material",                       true,  "100",             "spin",   "min 0 max 400", nullptr},
-    {"Piece Activity",                 true,  "100",             "spin",   "min 0 max 400", nullptr},
-    {"Piece Square Activity",          true,  "100",             "spin",   "min 0 max 400", nullptr},
-    {"King Safety",                    true,  "100",             "spin",   "min 0 max 400", nullptr},
-    {"Pawn Structure",                 true,  "100",             "spin",   "min 0 max 400", nullptr},
-    {"Passed Pawns",                   true,  "100",             "spin",   "min 0 max 400", nullptr},
-    {"Ostra Lazy Eval",                true,  "true",            "check",  "", nullptr},
-    {"Ostra Lazy Eval Margin",         true,  figure<LAZY_EVAL_MARGIN_DEFAULT>.text, "spin", "min 0 max 900", nullptr},
-    {"Ostra Exchange Bonus",           false, figure<EXCHANGE_BONUS_DEFAULT>.text, "spin", "min 0 max 100", nullptr},
-    {"Ostra King Safety",              true,  "false",           "check",  "", nullptr},
-    {"Ostra King Safety Margin",       true,  figure<KING_SAFETY_MARGIN_DEFAULT>.text, "spin", "min 500 max 3000", nullptr},
-    {"Ostra Extended History Pruning", true,  "false",           "check",  "", nullptr},
-    {"Ostra History Threshold",        false, "40",              "spin",   "min 0 max 100", nullptr},
-    {"Number of Threads",              true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
-    // The options beyond the written design, in the order of the shared option list.
-    {"UCI_Chess960",                   true,  "false",           "check",  "", nullptr},
-    {"SyzygyPath",                     true,  OPTION_EMPTY_TEXT, "string", "", nullptr},
-    {"Threads",                        true,  "2",               "spin",   range<1, MAX_THREADS>.text, nullptr},
-    {"Move Overhead",                  true,  "0",               "spin",   range<0, MOVE_OVERHEAD_MAX_MS>.text, nullptr},
-    // A button has no value, only an action.
-    {"Clear Hash",                     true,  "",                "button", "", nullptr},
-    {"UCI_ShowWDL",                    true,  "false",           "check",  "", nullptr},
-    {"UCI_LimitStrength",              true,  "false",           "check",  "", nullptr},
-    {"UCI_Elo",                        true,  figure<STRENGTH_ELO_DEFAULT>.text, "spin", range<STRENGTH_ELO_MIN, STRENGTH_ELO_MAX>.text, nullptr},
+constexpr option_rec option_table[] = {
+    {OPT_HASH,                    "Hash",                     true,  OPTION_SIZE,   figure<HASH_DEFAULT_MB>.text, HASH_MIN_MB, HASH_MAX_MB, nullptr, &options.hash_mb, nullptr, RESIZES_TABLE},
+    {OPT_SEARCH_TIME,             "Search Time",              true,  OPTION_SPIN,   "0",               0, 3600, nullptr, &options.search_time, nullptr, ACTS_WHEN_READ},
+    {OPT_SEARCH_DEPTH,            "Search Depth",             true,  OPTION_SPIN,   "0",               0, 20,   nullptr, &options.search_depth, nullptr, ACTS_WHEN_READ},
+    {OPT_PONDER,                  "Ponder",                   true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.ponder, ACTS_WHEN_READ},
+    {OPT_OWN_BOOK,                "OwnBook",                  true,  OPTION_CHECK,  "true",            0, 0,    nullptr, nullptr, &options.own_book, ACTS_WHEN_READ},
+    {OPT_BOOK_FILE,               "BookFile",                 true,  OPTION_STRING, "performance.bin", 0, 0,    nullptr, nullptr, nullptr, ACTS_WHEN_READ, true},
+    {OPT_BITBASES_PATH,           "Bitbases Path",            true,  OPTION_STRING, "c:/egbb/",        0, 0,    nullptr, nullptr, nullptr, RELOADS_BITBASES},
+    {OPT_BITBASES_CACHE_SIZE,     "Bitbases Cache Size",      true,  OPTION_SPIN,   "16",              16, 1024, nullptr, &options.bitbases_cache_mb, nullptr, RELOADS_BITBASES},
+    {OPT_MULTIPV,                 "MultiPV",                  true,  OPTION_SPIN,   "1",               1, MAX_PV_LINES, nullptr, &options.multipv, nullptr, ACTS_WHEN_READ},
+    {OPT_NULL_MOVE_PRUNING,       "NullMove Pruning",         true,  OPTION_COMBO,  "Always",          0, 0,    null_move_choices, &options.null_move_pruning, nullptr, ACTS_WHEN_READ},
+    {OPT_NULL_MOVE_REDUCTION,     "NullMove Reduction",       true,  OPTION_SPIN,   "3",               1, 4,    nullptr, &options.null_move_reduction, nullptr, ACTS_WHEN_READ},
+    {OPT_VERIFICATION_SEARCH,     "Verification Search",      true,  OPTION_COMBO,  "Always",          0, 0,    verify_choices, &options.verification_search, nullptr, ACTS_WHEN_READ},
+    {OPT_VERIFICATION_REDUCTION,  "Verification Reduction",   true,  OPTION_SPIN,   "5",               1, 6,    nullptr, &options.verification_reduction, nullptr, ACTS_WHEN_READ},
+    {OPT_HISTORY_PRUNING,         "History Pruning",          true,  OPTION_CHECK,  "true",            0, 0,    nullptr, nullptr, &options.history_pruning, ACTS_WHEN_READ},
+    {OPT_HISTORY_THRESHOLD,       "History Threshold",        true,  OPTION_SPIN,   "70",              0, 100,  nullptr, &options.history_threshold, nullptr, ACTS_WHEN_READ},
+    {OPT_FUTILITY_PRUNING,        "Futility Pruning",         true,  OPTION_CHECK,  "true",            0, 0,    nullptr, nullptr, &options.futility_pruning, ACTS_WHEN_READ},
+    {OPT_FUTILITY_MARGIN,         "Futility Margin",          true,  OPTION_SPIN,   "100",             0, 500,  nullptr, &options.futility_margin, nullptr, ACTS_WHEN_READ},
+    {OPT_EXTENDED_FUTILITY_MARGIN, "Extended Futility Margin", true, OPTION_SPIN,   "200",             0, 900,  nullptr, &options.extended_futility_margin, nullptr, ACTS_WHEN_READ},
+    {OPT_DELTA_PRUNING,           "Delta Pruning",            true,  OPTION_CHECK,  "true",            0, 0,    nullptr, nullptr, &options.delta_pruning, ACTS_WHEN_READ},
+    {OPT_DELTA_MARGIN,            "Delta Margin",             true,  OPTION_SPIN,   "50",              0, 500,  nullptr, &options.delta_margin, nullptr, ACTS_WHEN_READ},
+    {OPT_QUIESCENCE_CHECK_PLIES,  "Quiescence Check Plies",   true,  OPTION_SPIN,   "1",               0, 2,    nullptr, &options.quiescence_check_plies, nullptr, ACTS_WHEN_READ},
+    {OPT_MATERIAL,                "Material",                 true,  OPTION_SPIN,   "100",             0, 400,  nullptr, &options.material, nullptr, ACTS_WHEN_READ},
+    {OPT_PIECE_ACTIVITY,          "Piece Activity",           true,  OPTION_SPIN,   "100",             0, 400,  nullptr, &options.piece_activity, nullptr, ACTS_WHEN_READ},
+    {OPT_PIECE_SQUARE_ACTIVITY,   "Piece Square Activity",    true,  OPTION_SPIN,   "100",             0, 400,  nullptr, &options.piece_square_activity, nullptr, ACTS_WHEN_READ},
+    {OPT_KING_SAFETY,             "King Safety",              true,  OPTION_SPIN,   "100",             0, 400,  nullptr, &options.king_safety, nullptr, ACTS_WHEN_READ},
+    {OPT_PAWN_STRUCTURE,          "Pawn Structure",           true,  OPTION_SPIN,   "100",             0, 400,  nullptr, &options.pawn_structure, nullptr, ACTS_WHEN_READ},
+    {OPT_PASSED_PAWNS,            "Passed Pawns",             true,  OPTION_SPIN,   "100",             0, 400,  nullptr, &options.passed_pawns, nullptr, ACTS_WHEN_READ},
+    {OPT_OSTRA_LAZY_EVAL,         "Ostra Lazy Eval",          true,  OPTION_CHECK,  "true",            0, 0,    nullptr, nullptr, &options.lazy_eval, ACTS_WHEN_READ},
+    {OPT_OSTRA_LAZY_EVAL_MARGIN,  "Ostra Lazy Eval Margin",   true,  OPTION_SPIN,   figure<LAZY_EVAL_MARGIN_DEFAULT>.text, 0, 900, nullptr, &options.lazy_eval_margin, nullptr, ACTS_WHEN_READ},
+    {OPT_OSTRA_EXCHANGE_BONUS,    "Ostra Exchange Bonus",     false, OPTION_SPIN,   figure<EXCHANGE_BONUS_DEFAULT>.text, 0, 100, nullptr, &options.exchange_bonus, nullptr, ACTS_WHEN_READ},
+    {OPT_OSTRA_KING_SAFETY,       "Ostra King Safety",        true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.king_safety_variant, ACTS_WHEN_READ},
+    {OPT_OSTRA_KING_SAFETY_MARGIN, "Ostra King Safety Margin", true, OPTION_SPIN,   figure<KING_SAFETY_MARGIN_DEFAULT>.text, 500, 3000, nullptr, &options.king_safety_margin, nullptr, ACTS_WHEN_READ},
+    {OPT_OSTRA_EXTENDED_HISTORY_PRUNING, "Ostra Extended History Pruning", true, OPTION_CHECK, "false", 0, 0, nullptr, nullptr, &options.extended_history_pruning, ACTS_WHEN_READ},
+    {OPT_OSTRA_HISTORY_THRESHOLD, "Ostra History Threshold",  false, OPTION_SPIN,   "40",              0, 100,  nullptr, &options.extended_history_threshold, nullptr, ACTS_WHEN_READ},
+    {OPT_NUMBER_OF_THREADS,       "Number of Threads",        true,  OPTION_SPIN,   figure<THREADS_DEFAULT>.text, 1, NUMBER_OF_THREADS_MAX, nullptr, &options.threads, nullptr, MAKES_THREADS},
+    {OPT_UCI_CHESS960,            "UCI_Chess960",             true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.chess960, ACTS_WHEN_READ},
+    {OPT_SYZYGY_PATH,             "SyzygyPath",               true,  OPTION_STRING, OPTION_EMPTY_TEXT, 0, 0,    nullptr, nullptr, nullptr, RELOADS_BITBASES, true},
+    {OPT_THREADS,                 "Threads",                  true,  OPTION_SPIN,   figure<THREADS_DEFAULT>.text, 1, MAX_THREADS, nullptr, &options.threads, nullptr, MAKES_THREADS},
+    {OPT_MOVE_OVERHEAD,           "Move Overhead",            true,  OPTION_SPIN,   "0",               0, MOVE_OVERHEAD_MAX_MS, nullptr, &options.move_overhead_ms, nullptr, ACTS_WHEN_READ},
+    {OPT_CLEAR_HASH,              "Clear Hash",               true,  OPTION_BUTTON, "",                0, 0,    nullptr, nullptr, nullptr, CLEARS_TABLE},
+    {OPT_UCI_SHOW_WDL,            "UCI_ShowWDL",              true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.show_wdl, ACTS_WHEN_READ},
+    {OPT_UCI_LIMIT_STRENGTH,      "UCI_LimitStrength",        true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.limit_strength, ACTS_WHEN_READ},
+    {OPT_UCI_ELO,                 "UCI_Elo",                  true,  OPTION_SPIN,   figure<STRENGTH_ELO_DEFAULT>.text, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, nullptr, &options.elo, nullptr, ACTS_WHEN_READ},
 };
 // clang-format on
 
 namespace {
+
+constexpr bool rows_in_identifier_order() {
+    for (int i = 0; i < OPTION_COUNT; i++)
+        if (option_table[i].id != i) return false;
+    return true;
+}
+static_assert(std::size(option_table) == OPTION_COUNT && rows_in_identifier_order(),
+              "one row per identifier, in the order of option_id");
+
+constexpr bool names_fit() {
+    for (const option_rec& row : option_table)
+        if (std::char_traits<char>::length(row.name) >= OPTION_NAME_SIZE) return false;
+    return true;
+}
+static_assert(names_fit(), "every name fits OPTION_NAME_SIZE");
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -116,6 +133,73 @@ long long parse_decimal(const char* text, long long low, long long high) {
     return n;
 }
 
+int clamp_to(int n, int low, int high) { return n < low ? low : (n > high ? high : n); }
+
+int choice_index(const option_rec& row, const char* text) {
+    for (int i = 0; row.choices[i] != nullptr; i++)
+        if (text_equals_nocase(row.choices[i], text)) return i;
+    return OPTION_NO_CHOICE;
+}
+
+void parse_field(const option_rec& row, const char* text) {
+    switch (row.type) {
+    case OPTION_SPIN:
+        *row.number = clamp_to(text_to_int(text), row.min, row.max);
+        break;
+    case OPTION_SIZE: {
+        int n = text_to_int(text);
+        *row.number = n < row.min ? text_to_int(row.default_text) : (n > row.max ? row.max : n);
+        break;
+    }
+    case OPTION_CHECK:
+        *row.flag = text_is_true(text);
+        break;
+    case OPTION_COMBO:
+        *row.number = choice_index(row, text);
+        break;
+    case OPTION_STRING:
+    case OPTION_BUTTON:
+        break;
+    }
+}
+
+void store_text(option_id id, const char* text) {
+    size_t length = strlen(text);
+    char* copy = static_cast<char*>(my_malloc(length + 1));
+    memcpy(copy, text, length + 1);
+    free(option_values[id]);
+    option_values[id] = copy;
+}
+
+const char* type_word(option_type type) {
+    switch (type) {
+    case OPTION_SPIN:
+    case OPTION_SIZE:
+        return "spin";
+    case OPTION_CHECK:
+        return "check";
+    case OPTION_STRING:
+        return "string";
+    case OPTION_COMBO:
+        return "combo";
+    case OPTION_BUTTON:
+        return "button";
+    }
+    return "";
+}
+
+// What follows the value in the option's line: its range or its choices.
+void extra_text(const option_rec& row, char* text, size_t size) {
+    text[0] = '\0';
+    if (row.type == OPTION_SPIN || row.type == OPTION_SIZE) {
+        snprintf(text, size, " min %d max %d", row.min, row.max);
+    } else if (row.type == OPTION_COMBO) {
+        size_t at = 0;
+        for (int i = 0; row.choices[i] != nullptr && at < size; i++)
+            at += static_cast<size_t>(snprintf(text + at, size - at, " var %s", row.choices[i]));
+    }
+}
+
 } // namespace
 
 bool text_equals_nocase(const char* a, const char* b) {
@@ -130,81 +214,52 @@ int text_to_int(const char* text) {
 
 long long text_to_int64(const char* text) { return parse_decimal(text, LLONG_MIN, LLONG_MAX); }
 
-void options_reset() {
-    for (option_rec& row : option_table) option_put(row.name, row.default_text);
+bool text_is_true(const char* text) {
+    return text_equals_nocase(text, "true") || text_equals_nocase(text, "yes") ||
+           strcmp(text, "1") == 0;
 }
 
-option_rec* option_lookup(const char* name) {
-    for (option_rec& row : option_table)
+void options_reset() {
+    for (const option_rec& row : option_table) option_set(row.id, row.default_text);
+}
+
+void option_set(option_id id, const char* text) {
+    const option_rec& row = option_table[id];
+    store_text(id, text);
+    parse_field(row, text);
+}
+
+const option_rec* option_lookup(const char* name) {
+    for (const option_rec& row : option_table)
         if (text_equals_nocase(row.name, name)) return &row;
     return nullptr;
 }
 
-bool option_put(const char* name, const char* text) {
-    option_rec* row = option_lookup(name);
-    if (row == nullptr) return false;
-    size_t length = strlen(text);
-    char* copy = static_cast<char*>(my_malloc(length + 1));
-    memcpy(copy, text, length + 1);
-    free(row->value);
-    row->value = copy;
-    return true;
+const char* option_text(option_id id) { return option_values[id]; }
+
+bool option_below_min(option_id id) {
+    return text_to_int(option_values[id]) < option_table[id].min;
 }
 
-const char* option_get(const char* name) {
-    option_rec* row = option_lookup(name);
-    if (row == nullptr) fatal_error("option_get(): unknown option \"%s\"\n", name);
-    return row->value;
-}
-
-int option_int(const char* name) { return text_to_int(option_get(name)); }
-
-int option_int_clamped(const char* name, int low, int high) {
-    int n = option_int(name);
-    return n < low ? low : (n > high ? high : n);
-}
-
-bool option_range(const option_rec& row, int* low, int* high) {
-    if (strcmp(row.type_name, "spin") != 0) return false;
-    const char* min_at = strstr(row.extra, "min ");
-    const char* max_at = strstr(row.extra, "max ");
-    if (min_at == nullptr || max_at == nullptr) return false;
-    *low = text_to_int(min_at + 4);
-    *high = text_to_int(max_at + 4);
-    return true;
-}
-
-int option_spin(const char* name) {
-    int low = 0, high = 0;
-    const option_rec* row = option_lookup(name);
-    if (row == nullptr) fatal_error("option_get(): unknown option \"%s\"\n", name);
-    if (!option_range(*row, &low, &high)) fatal_error("option_spin(): no range for \"%s\"\n", name);
-    return option_int_clamped(name, low, high);
-}
-
-bool option_is_empty(const char* name) {
-    const char* value = option_get(name);
+bool option_is_empty(option_id id) {
+    const char* value = option_values[id];
     return value[0] == '\0' || strcmp(value, OPTION_EMPTY_TEXT) == 0;
-}
-
-bool option_is_true(const char* name) {
-    const char* value = option_get(name);
-    return text_equals_nocase(value, "true") || text_equals_nocase(value, "yes") ||
-           strcmp(value, "1") == 0;
 }
 
 void options_announce() {
     for (const option_rec& row : option_table) {
         if (!row.declared) continue;
-        // A row announced empty by its default says so again when it is set empty.
-        bool empty_word = strcmp(row.default_text, OPTION_EMPTY_TEXT) == 0 && row.value[0] == '\0';
-        const char* value = empty_word ? OPTION_EMPTY_TEXT : row.value;
-        if (strcmp(row.type_name, "button") == 0)
+        if (row.type == OPTION_BUTTON) {
             send_line("option name %s type button", row.name);
-        else if (row.extra[0] != '\0')
-            send_line("option name %s type %s default %s %s", row.name, row.type_name, value,
-                      row.extra);
-        else
-            send_line("option name %s type %s default %s", row.name, row.type_name, value);
+            continue;
+        }
+        // A row announced empty by its default says so again when it is set empty.
+        const char* value = option_values[row.id];
+        if (strcmp(row.default_text, OPTION_EMPTY_TEXT) == 0 && value[0] == '\0')
+            value = OPTION_EMPTY_TEXT;
+        char extra[96];
+        extra_text(row, extra, sizeof extra);
+        send_line("option name %s type %s default %s%s", row.name, type_word(row.type), value,
+                  extra);
     }
 }

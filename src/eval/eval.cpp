@@ -7,7 +7,9 @@
 #include "eval/weights.h"
 #include "core/services.h"
 
-eval_cache eval_caches[MAX_THREADS];
+#include <new>
+
+eval_cache* eval_caches[MAX_THREADS];
 
 const char* const eval_term_name[TERM_COUNT] = {
     "material", "pst", "pawns", "tempo", "patterns", "pieces", "king_safety", "passed_pawns",
@@ -123,7 +125,7 @@ int evaluate(board_rec& board, int alpha, int beta, int thread) {
 }
 
 int evaluate_cached(board_rec& board, int alpha, int beta, int thread) {
-    eval_cache_entry& e = eval_caches[thread].entry[board.key & (EVAL_CACHE_SIZE - 1)];
+    eval_cache_entry& e = eval_caches[thread]->entry[board.key & (EVAL_CACHE_SIZE - 1)];
     if (e.key == board.key) {
         material_probe(board, thread);
         pawn_probe(board, thread);
@@ -143,7 +145,17 @@ int evaluate_cached(board_rec& board, int alpha, int beta, int thread) {
 }
 
 void eval_cache_clear(int thread) {
-    for (eval_cache_entry& e : eval_caches[thread].entry) e = {0, EVAL_UNKNOWN, EVAL_UNKNOWN};
+    for (eval_cache_entry& e : eval_caches[thread]->entry) e = {0, EVAL_UNKNOWN, EVAL_UNKNOWN};
+}
+
+bool eval_thread_tables_make(int threads) {
+    for (int t = 0; t < threads && t < MAX_THREADS; t++) {
+        if (eval_caches[t] != nullptr) continue;
+        eval_caches[t] = new (std::nothrow) eval_cache;
+        if (eval_caches[t] == nullptr) return false;
+        eval_cache_clear(t);
+    }
+    return material_tables_allocate(threads) && pawn_tables_allocate(threads);
 }
 
 int evaluate_traced(board_rec& board, int thread, eval_trace& trace) {

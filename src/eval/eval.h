@@ -61,11 +61,17 @@ struct eval_cache_entry {
 struct alignas(64) eval_cache {
     eval_cache_entry entry[EVAL_CACHE_SIZE];
 };
-extern eval_cache eval_caches[MAX_THREADS];
+// Made with the thread's other tables (eval_thread_tables_make), never freed.
+extern eval_cache* eval_caches[MAX_THREADS];
+
+// Makes the evaluation's tables of threads 0 .. threads - 1 where they do not
+// exist yet: the cache below and the material and pawn tables. False when
+// memory is refused (what was made stays). No search runs.
+bool eval_thread_tables_make(int threads);
 
 // Starts loading the cache entry of a key into the processor's cache.
 inline void eval_cache_prefetch(uint64_t key, int thread) {
-    __builtin_prefetch(&eval_caches[thread].entry[key & (EVAL_CACHE_SIZE - 1)]);
+    __builtin_prefetch(&eval_caches[thread]->entry[key & (EVAL_CACHE_SIZE - 1)]);
 }
 // evaluate through the thread's cache; the cache must have been cleared since
 // the weights last changed (eval_cache_clear at the start of every search).

@@ -2,8 +2,9 @@
 // material records and one of pawn records, indexed by the low half of the
 // board's material or pawn key, the high half kept in the entry as its check.
 //
-// A table is allocated and zeroed once, at the deferred initialisation, for the
-// thread count of that moment, and is never cleared, resized or freed. Only its
+// A table is allocated and zeroed once, when its thread is made (the deferred
+// initialisation, or a larger thread count later), and is never cleared,
+// resized or freed. Only its
 // owning thread reads and writes it, so no lock is taken. An all-zero entry has
 // key_check 0: a key whose high half is 0 meets such an entry as a hit, which is
 // harmless for the pawn table (no pawns gives the all-zero record and key 0).
@@ -14,6 +15,7 @@
 #include "core/services.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 template <typename Entry> struct eval_table {
@@ -22,17 +24,20 @@ template <typename Entry> struct eval_table {
     uint32_t mask;  // size - 1
 };
 
-// Allocates and zeroes the tables of threads 0 .. threads - 1 that have none yet.
+// Allocates and zeroes the tables of threads 0 .. threads - 1 that have none
+// yet; false when memory is refused (the tables made so far stay).
 template <typename Entry>
-void eval_tables_allocate(eval_table<Entry> (&tables)[MAX_THREADS], int threads, uint32_t size) {
+bool eval_tables_allocate(eval_table<Entry> (&tables)[MAX_THREADS], int threads, uint32_t size) {
     for (int t = 0; t < threads && t < MAX_THREADS; t++) {
         eval_table<Entry>& table = tables[t];
         if (table.entries != nullptr) continue;
-        table.entries = static_cast<Entry*>(my_malloc(size * sizeof(Entry)));
-        memset(static_cast<void*>(table.entries), 0, size * sizeof(Entry));
+        void* memory = calloc(size, sizeof(Entry));
+        if (memory == nullptr) return false;
+        table.entries = static_cast<Entry*>(memory);
         table.size = size;
         table.mask = size - 1;
     }
+    return true;
 }
 
 // The entry for a 64-bit key: index from the low half, check in the high half.

@@ -223,8 +223,8 @@ bool kbpk_draw_for(const board_rec& board, int strong) {
 
 } // namespace
 
-void material_tables_allocate(int threads) {
-    eval_tables_allocate(material_tables, threads, MATERIAL_TABLE_SIZE);
+bool material_tables_allocate(int threads) {
+    return eval_tables_allocate(material_tables, threads, MATERIAL_TABLE_SIZE);
 }
 
 material_rec material_probe(const board_rec& board, int thread) {

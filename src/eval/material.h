@@ -75,8 +75,9 @@ constexpr uint32_t MATERIAL_TABLE_SIZE = 256;
 // The material table of every thread.
 extern eval_table<material_rec> material_tables[MAX_THREADS];
 
-// Allocates the tables of threads 0 .. threads - 1 (deferred initialisation).
-void material_tables_allocate(int threads);
+// Allocates the tables of threads 0 .. threads - 1 that have none; false when
+// memory is refused.
+bool material_tables_allocate(int threads);
 // The record of the board from the thread's table; computes and stores on a miss.
 // The thread's table must be allocated.
 material_rec material_probe(const board_rec& board, int thread);

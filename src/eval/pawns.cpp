@@ -120,8 +120,8 @@ uint8_t lone_file_square_of(const file_bits& bits, int me) {
 
 } // namespace
 
-void pawn_tables_allocate(int threads) {
-    eval_tables_allocate(pawn_tables, threads, PAWN_TABLE_SIZE);
+bool pawn_tables_allocate(int threads) {
+    return eval_tables_allocate(pawn_tables, threads, PAWN_TABLE_SIZE);
 }
 
 pawn_rec pawn_probe(const board_rec& board, int thread) {

@@ -38,8 +38,9 @@ inline int passer_share(int b, int span) {
 // The pawn table of every thread.
 extern eval_table<pawn_rec> pawn_tables[MAX_THREADS];
 
-// Allocates the tables of threads 0 .. threads - 1 (deferred initialisation).
-void pawn_tables_allocate(int threads);
+// Allocates the tables of threads 0 .. threads - 1 that have none; false when
+// memory is refused.
+bool pawn_tables_allocate(int threads);
 // The record of the board from the thread's table; computes and stores on a miss.
 // The thread's table must be allocated.
 pawn_rec pawn_probe(const board_rec& board, int thread);

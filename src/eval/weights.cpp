@@ -32,8 +32,6 @@ constexpr int k_rank[8] = {1, 0, -2, -3, -4, -5, -6, -7};
 
 constexpr int MIRROR_RANKS = 56; // 64-index XOR that mirrors a square across the middle
 
-int weight_option(const char* name) { return weight_scale(option_spin(name)); }
-
 // White's rows before weighting, with int precision.
 struct raw_rows {
     int value[KIND_COUNT / 2][PLAYING_SQUARES][PHASE_COUNT];
@@ -75,27 +73,27 @@ int weight_scale(int percent) {
     return static_cast<int>((static_cast<long long>(percent) * WEIGHT_ONE + 50) / 100);
 }
 
-void weights_read_pawn_structure() { pawn_structure_weight = weight_option("Pawn Structure"); }
+void weights_read_pawn_structure() { pawn_structure_weight = weight_scale(options.pawn_structure); }
 
 void weights_read_material() {
-    material_weight = weight_option("Material");
-    exchange_bonus = option_spin("Ostra Exchange Bonus");
+    material_weight = weight_scale(options.material);
+    exchange_bonus = options.exchange_bonus;
 }
 
 void weights_read_remaining() {
-    piece_activity_weight = weight_option("Piece Activity");
-    king_safety_weight = weight_option("King Safety");
-    passed_pawn_weight = weight_option("Passed Pawns");
-    lazy_eval = option_is_true("Ostra Lazy Eval");
-    lazy_eval_margin = option_spin("Ostra Lazy Eval Margin");
-    king_safety_margin = option_spin("Ostra King Safety Margin");
-    shelter_variant = option_is_true("Ostra King Safety");
+    piece_activity_weight = weight_scale(options.piece_activity);
+    king_safety_weight = weight_scale(options.king_safety);
+    passed_pawn_weight = weight_scale(options.passed_pawns);
+    lazy_eval = options.lazy_eval;
+    lazy_eval_margin = options.lazy_eval_margin;
+    king_safety_margin = options.king_safety_margin;
+    shelter_variant = options.king_safety_variant;
 }
 
 void read_eval_weights() {
     weights_read_pawn_structure();
     weights_read_material();
-    pst_weight = weight_option("Piece Square Activity");
+    pst_weight = weight_scale(options.piece_square_activity);
     weights_read_remaining();
 }
 
@@ -107,9 +105,9 @@ void weights_load() {
 }
 
 void pst_build() {
-    pst_weight = weight_option("Piece Square Activity");
-    int pawn_weight = weight_option("Pawn Structure");
-    int king_opening_weight = weight_option("King Safety");
+    pst_weight = weight_scale(options.piece_square_activity);
+    int pawn_weight = weight_scale(options.pawn_structure);
+    int king_opening_weight = weight_scale(options.king_safety);
 
     raw_rows rows = {};
     raw_pawn(rows);

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -22,7 +23,7 @@ void platform_lock_enter(platform_lock* lock) { lock->mutex.lock(); }
 
 void platform_lock_leave(platform_lock* lock) { lock->mutex.unlock(); }
 
-platform_semaphore* platform_semaphore_create() { return new platform_semaphore; }
+platform_semaphore* platform_semaphore_create() { return new (std::nothrow) platform_semaphore; }
 
 void platform_semaphore_post(platform_semaphore* semaphore) {
     {
@@ -89,8 +90,13 @@ void platform_touch_zeroed_memory(void* memory, size_t size) {
     });
 }
 
-void platform_thread_start(void (*routine)(int), int argument) {
-    std::thread(routine, argument).detach();
+bool platform_thread_start(void (*routine)(int), int argument) {
+    try {
+        std::thread(routine, argument).detach();
+    } catch (const std::exception&) { // std::system_error, or std::bad_alloc for its state
+        return false;
+    }
+    return true;
 }
 
 void platform_yield() { std::this_thread::yield(); }

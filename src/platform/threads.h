@@ -16,7 +16,7 @@ platform_lock* platform_lock_create();
 void platform_lock_enter(platform_lock* lock);
 void platform_lock_leave(platform_lock* lock);
 
-// A new semaphore with count 0, never freed.
+// A new semaphore with count 0, never freed; null when memory is refused.
 platform_semaphore* platform_semaphore_create();
 void platform_semaphore_post(platform_semaphore* semaphore);
 void platform_semaphore_wait(platform_semaphore* semaphore);
@@ -32,7 +32,8 @@ void platform_clear_memory(void* memory, size_t size);
 // reads as zero.
 void platform_touch_zeroed_memory(void* memory, size_t size);
 
-// Starts routine(argument) on a new detached thread with the default stack.
-void platform_thread_start(void (*routine)(int), int argument);
+// Starts routine(argument) on a new detached thread with the default stack;
+// false when the system refuses the thread.
+bool platform_thread_start(void (*routine)(int), int argument);
 // Lets other threads run (in waiting loops).
 void platform_yield();

@@ -1,11 +1,14 @@
 #include "search/clock.h"
 
+#include "board/values.h"
 #include "core/options.h"
 #include "search/pool.h"
+#include "search/strength.h"
 
 #include <algorithm>
 
 search_limits_rec search_limits;
+clock_flags_rec clock_flags;
 
 namespace {
 
@@ -35,7 +38,7 @@ void set_clock_budget(double time, double inc, int moves_to_go) {
     if (usable < 0.0) usable = 0.0;
     double total = usable + inc * (moves_to_go - 1);
     double share = total / moves_to_go;
-    double factor = option_is_true("Ponder") ? PONDER_FACTOR : 1.0;
+    double factor = options.ponder ? PONDER_FACTOR : 1.0;
     double target = factor * share < usable ? factor * share : usable;
     double longest = target > MAX_TIME_SHARE * total ? target : MAX_TIME_SHARE * total;
     search_limits.time_limited = true;
@@ -48,26 +51,18 @@ bool node_limit_reached() {
     return search_limits.node_limited && total_node_count() >= search_limits.node_limit;
 }
 
-} // namespace
-
-void clock_reset() {
-    search_limits.target_time = search_limits.max_time = 0.0;
-    search_limits.unbounded = false;
-    search_limits.depth_capped = false;
-    search_limits.time_limited = false;
-    search_limits.depth_cap = 0;
-    search_limits.node_limited = false;
-    search_limits.node_limit = 0;
-    search_limits.node_budget = false;
-}
-
-void clock_set_budget(double movetime, double time, double inc, int moves_to_go) {
+// The time budget: a fixed movetime when it is at least 0; else, when time is
+// at least 0, the side to move's clock of time seconds with an increment of inc
+// (below 0: none) and moves_to_go moves to the next control (outside
+// 1..DEFAULT_MOVES_TO_GO: DEFAULT_MOVES_TO_GO); else no time limit. "Move
+// Overhead" comes off movetime and time first.
+void set_budget(double movetime, double time, double inc, int moves_to_go) {
     if (moves_to_go <= 0 || moves_to_go > DEFAULT_MOVES_TO_GO) moves_to_go = DEFAULT_MOVES_TO_GO;
     if (inc < 0.0) inc = 0.0;
     // "Move Overhead" is the lag between the interface's clock and the engine's
     // (pipes, network, the GUI itself): it comes off the time before anything
     // is planned, and no time goes below 0 by it.
-    double overhead = option_spin("Move Overhead") / static_cast<double>(MS_PER_SECOND);
+    double overhead = options.move_overhead_ms / static_cast<double>(MS_PER_SECOND);
     if (movetime >= 0.0) movetime = movetime > overhead ? movetime - overhead : 0.0;
     if (time >= 0.0) time = time > overhead ? time - overhead : 0.0;
     if (movetime >= 0.0) {
@@ -77,29 +72,135 @@ void clock_set_budget(double movetime, double time, double inc, int moves_to_go)
     } else if (time >= 0.0) {
         set_clock_budget(time, inc, moves_to_go);
     }
+}
+
+// The depth cap of "Search Depth", else of the request's depth, else of its
+// mate distance.
+void set_depth_cap(const go_request& request) {
+    int depth = request.depth;
+    if (options.search_depth > 0) depth = options.search_depth;
+    if (depth >= 0) {
+        search_limits.depth_capped = true;
+        search_limits.depth_cap = depth;
+    } else if (request.mate >= 0) {
+        search_limits.depth_capped = true;
+        // a mate distance beyond the last iteration caps nothing; doubling it must not overflow
+        int mate = request.mate < MAX_DEPTH ? request.mate : MAX_DEPTH;
+        search_limits.depth_cap = 2 * mate - 1;
+    }
+}
+
+// "go nodes", or a limited strength's budget when that is lower.
+void set_node_limit(const go_request& request) {
+    if (request.nodes >= 0) {
+        search_limits.node_limited = true;
+        search_limits.node_limit = request.nodes;
+    }
+    if (strength.limited &&
+        (!search_limits.node_limited || search_limits.node_limit > strength.node_budget)) {
+        search_limits.node_limited = true;
+        search_limits.node_limit = strength.node_budget;
+        search_limits.node_budget = true;
+    }
+}
+
+// Thread 0 polls more often for a short budget or a node limit.
+void set_poll_interval() {
     if ((search_limits.time_limited && search_limits.max_time < SHORT_BUDGET) ||
         search_limits.node_limited) {
         int interval = SHORT_BUDGET_POLL_INTERVAL;
         if (search_limits.node_budget && search_limits.node_limit / NODE_LIMIT_POLLS < interval)
             interval = static_cast<int>(search_limits.node_limit / NODE_LIMIT_POLLS) + 1;
-        thread_slot& slot = search_threads[0].slot;
-        slot.poll_countdown = slot.poll_interval = interval;
+        search_limits.poll_interval = interval;
     }
 }
 
-void clock_line_found(root_info& info, int value) {
-    if (value <= info.previous_value - BAD_DROP) {
-        info.bad_now = true;
-        info.easy_move = false;
-        info.stop_request = false;
+} // namespace
+
+go_request go_request_empty() {
+    go_request r = {};
+    r.wtime = r.btime = r.winc = r.binc = r.movetime = -1.0;
+    r.depth = r.mate = r.movestogo = r.perft = -1;
+    r.nodes = -1;
+    r.infinite = r.ponder = false;
+    r.searchmove_count = 0;
+    return r;
+}
+
+void clock_reset() {
+    search_limits.target_time = search_limits.max_time = 0.0;
+    search_limits.unbounded = false;
+    search_limits.depth_capped = false;
+    search_limits.time_limited = false;
+    search_limits.depth_cap = 0;
+    search_limits.last_multipv = search_limits.last_shown = 0;
+    search_limits.node_limited = false;
+    search_limits.node_limit = 0;
+    search_limits.node_budget = false;
+    search_limits.poll_interval = POLL_INTERVAL;
+    clock_flags = clock_flags_rec{};
+}
+
+void clock_plan(const go_request& request, int turn) {
+    strength_load();
+    clock_reset();
+    set_depth_cap(request);
+    if (request.infinite || request.ponder) search_limits.unbounded = true;
+    set_node_limit(request);
+    double movetime = request.movetime;
+    if (options.search_time > 0) movetime = options.search_time;
+    set_budget(movetime, turn == BLACK ? request.btime : request.wtime,
+               turn == BLACK ? request.binc : request.winc, request.movestogo);
+    set_poll_interval();
+    search_limits.last_multipv = search_limits.last_shown = options.multipv - 1;
+}
+
+void clock_plan_root(int legal_moves, int root_moves) {
+    search_limits_rec& limits = search_limits;
+    // Only a forced move needs no search: one move chosen by "searchmoves" is
+    // searched like any other.
+    if (legal_moves <= 1) {
+        limits.depth_capped = true;
+        limits.depth_cap = SINGLE_MOVE_DEPTH;
+    }
+    // A limited strength chooses among more lines than it may show.
+    if (strength.limited && limits.last_multipv < STRENGTH_LINES - 1)
+        limits.last_multipv = STRENGTH_LINES - 1;
+    if (root_moves < limits.last_multipv + 1)
+        limits.last_multipv = root_moves > 0 ? root_moves - 1 : 0;
+    if (limits.last_shown > limits.last_multipv) limits.last_shown = limits.last_multipv;
+}
+
+void clock_ponderhit() { search_limits.unbounded = false; }
+
+void clock_line_started() {
+    clock_flags.bad_now = false;
+    clock_flags.best_changed = false;
+}
+
+void clock_best_move_changed() {
+    clock_flags.best_changed = true;
+    clock_flags.easy_move = false;
+    clock_flags.stop_request = false;
+}
+
+void clock_line_found(int pv_index, int depth, int value) {
+    // A line searched only for a limited strength's choice is not seen, nor
+    // are the lines of the first iteration.
+    if (pv_index > search_limits.last_shown || depth <= 1) return;
+    clock_flags_rec& flags = clock_flags;
+    if (value <= flags.previous_value - BAD_DROP) {
+        flags.bad_now = true;
+        flags.easy_move = false;
+        flags.stop_request = false;
     } else {
-        info.bad_now = false;
+        flags.bad_now = false;
     }
 }
 
 bool clock_iteration_ends(search_thread& t, int depth) {
     thread_slot& slot = t.slot;
-    root_info& info = t.root;
+    clock_flags_rec& flags = clock_flags;
     const move_list& list = t.root_list;
     const search_limits_rec& limits = search_limits;
     // From now on the search may be cut off: the first line of the first
@@ -107,36 +208,38 @@ bool clock_iteration_ends(search_thread& t, int depth) {
     // stop are not waited for; report_cut_lines shows those that were done).
     slot.stop_allowed = true;
     if (depth == 1 && list.size >= 2 && list.value[0] >= list.value[1] + EASY_MOVE_MARGIN)
-        info.easy_move = true;
+        flags.easy_move = true;
     if (depth > 1) {
-        info.bad_before = info.bad_now;
-        info.bad_now = false;
+        flags.bad_before = flags.bad_now;
+        flags.bad_now = false;
     }
-    info.previous_value = t.lines[0].value;
+    flags.previous_value = t.lines[0].value;
     double elapsed = slot.elapsed.get();
     if (limits.depth_capped && slot.pv_index >= limits.last_multipv && depth >= limits.depth_cap)
-        info.stop_request = true;
-    if (node_limit_reached()) info.stop_request = true;
+        flags.stop_request = true;
+    if (node_limit_reached()) flags.stop_request = true;
     if (limits.time_limited) {
-        if (elapsed >= limits.target_time && !info.bad_before) info.stop_request = true;
-        if (elapsed >= EASY_MOVE_SHARE * limits.target_time && info.easy_move)
-            info.stop_request = true;
-        if (elapsed >= STEADY_SHARE * limits.target_time && !info.bad_before && !info.best_changed)
-            info.stop_request = true;
+        if (elapsed >= limits.target_time && !flags.bad_before) flags.stop_request = true;
+        if (elapsed >= EASY_MOVE_SHARE * limits.target_time && flags.easy_move)
+            flags.stop_request = true;
+        if (elapsed >= STEADY_SHARE * limits.target_time && !flags.bad_before &&
+            !flags.best_changed)
+            flags.stop_request = true;
     }
-    return slot.stop_allowed && (slot.stop || (info.stop_request && !limits.unbounded));
+    return slot.stop_allowed && (slot.stop || (flags.stop_request && !limits.unbounded));
 }
 
 bool clock_poll_ends(search_thread& t) {
     const search_limits_rec& limits = search_limits;
     thread_slot& slot = t.slot;
-    root_info& info = t.root;
+    const root_info& info = t.root;
+    clock_flags_rec& flags = clock_flags;
     double elapsed = slot.elapsed.get();
-    if (limits.depth_capped && info.depth > limits.depth_cap) info.stop_request = true;
-    if (limits.time_limited && elapsed >= limits.max_time) info.stop_request = true;
-    if (limits.time_limited && elapsed >= limits.target_time && !info.bad_now && !info.bad_before &&
-        info.current_index == 0)
-        info.stop_request = true;
-    if (node_limit_reached()) info.stop_request = true;
-    return slot.stop_allowed && (slot.stop || (info.stop_request && !limits.unbounded));
+    if (limits.depth_capped && info.depth > limits.depth_cap) flags.stop_request = true;
+    if (limits.time_limited && elapsed >= limits.max_time) flags.stop_request = true;
+    if (limits.time_limited && elapsed >= limits.target_time && !flags.bad_now &&
+        !flags.bad_before && info.current_index == 0)
+        flags.stop_request = true;
+    if (node_limit_reached()) flags.stop_request = true;
+    return slot.stop_allowed && (slot.stop || (flags.stop_request && !limits.unbounded));
 }

@@ -51,13 +51,11 @@ bool is_line_head(const search_thread& t, int pv, int move) {
 
 void main_thread_iterations(search_thread& t) {
     thread_slot& slot = t.slot;
-    root_info& info = t.root;
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         for (slot.pv_index = 0; slot.pv_index <= search_limits.last_multipv; slot.pv_index++) {
             if (slot.pv_index == 0) send_line("info depth %d", depth);
             slot.iteration_depth = depth;
-            info.bad_now = false;
-            info.best_changed = false;
+            clock_line_started();
             t.board = global_board;
             search_root_line(t, depth, depth <= 1);
             refresh_thread_stats(t);
@@ -86,24 +84,24 @@ void helper_iterations(search_thread& t) {
 } // namespace
 
 void load_search_settings(search_settings_rec& s) {
-    const char* null_move = option_get("NullMove Pruning");
-    s.null_move_enabled = !text_equals_nocase(null_move, "Never");
-    s.null_move_fail_high_only = !text_equals_nocase(null_move, "Always") && s.null_move_enabled;
-    s.null_move_reduction = option_spin("NullMove Reduction");
-    const char* verify = option_get("Verification Search");
-    s.verify_enabled = !text_equals_nocase(verify, "Never");
-    s.verify_endgame_only = !text_equals_nocase(verify, "Always") && s.verify_enabled;
-    s.verify_reduction = option_spin("Verification Reduction");
-    s.history_pruning = option_is_true("History Pruning");
-    s.history_threshold = percent_to_history(option_spin("History Threshold"));
-    s.extended_history_pruning = option_is_true("Ostra Extended History Pruning");
-    s.extended_history_threshold = percent_to_history(option_spin("Ostra History Threshold"));
-    s.futility_pruning = option_is_true("Futility Pruning");
-    s.futility_margin = option_spin("Futility Margin");
-    s.extended_futility_margin = option_spin("Extended Futility Margin");
-    s.delta_pruning = option_is_true("Delta Pruning");
-    s.delta_margin = option_spin("Delta Margin");
-    s.check_plies = option_spin("Quiescence Check Plies");
+    // Any text but a choice's name prunes (and verifies) in the middle way.
+    s.null_move_enabled = options.null_move_pruning != NULL_MOVE_NEVER;
+    s.null_move_fail_high_only =
+        options.null_move_pruning != NULL_MOVE_ALWAYS && s.null_move_enabled;
+    s.null_move_reduction = options.null_move_reduction;
+    s.verify_enabled = options.verification_search != VERIFY_NEVER;
+    s.verify_endgame_only = options.verification_search != VERIFY_ALWAYS && s.verify_enabled;
+    s.verify_reduction = options.verification_reduction;
+    s.history_pruning = options.history_pruning;
+    s.history_threshold = percent_to_history(options.history_threshold);
+    s.extended_history_pruning = options.extended_history_pruning;
+    s.extended_history_threshold = percent_to_history(options.extended_history_threshold);
+    s.futility_pruning = options.futility_pruning;
+    s.futility_margin = options.futility_margin;
+    s.extended_futility_margin = options.extended_futility_margin;
+    s.delta_pruning = options.delta_pruning;
+    s.delta_margin = options.delta_margin;
+    s.check_plies = options.quiescence_check_plies;
     s.check_floor = 1 - s.check_plies;
 }
 
@@ -162,8 +160,10 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
             const ply_frame scout = {1, NODE_CUT, child_extended, child};
             v = -search_node(t, scout, -alpha - 1, -alpha, nd);
             if (v > alpha) {
-                clock_best_move_changed(info);
-                if (t.index == 0) send_currmove(t, m, i);
+                if (t.index == 0) {
+                    clock_best_move_changed();
+                    send_currmove(t, m, i);
+                }
                 v = -search_node(t, next, -SCORE_LIMIT, -alpha, nd);
             }
         }
@@ -179,6 +179,7 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
                 line.depth = depth;
                 line_join(line.line, m, child);
                 search_hooks.publish_line(t);
+                if (t.index == 0) clock_line_found(p, depth, v);
             }
             best = v;
             if (v > alpha && !first_iteration) alpha = v;
@@ -190,7 +191,38 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
     return best;
 }
 
+void search_poll(search_thread& t) {
+    if (t.index != 0) {
+        if (t.slot.stop) abandon_search();
+        return;
+    }
+    search_hooks.poll_input(t);
+    if (clock_poll_ends(t)) abandon_search();
+}
+
+void abandon_search() { throw search_abandoned{}; }
+
+void search_run(const move_list& allowed) {
+    generate_legal(root_moves, global_board);
+    const int legal_moves = root_moves.size;
+    if (allowed.size > 0) {
+        int kept = 0;
+        for (int i = 0; i < root_moves.size; i++)
+            if (move_list_contains(allowed, root_moves.move[i]))
+                root_moves.move[kept++] = root_moves.move[i];
+        root_moves.size = kept;
+    }
+    clock_plan_root(legal_moves, root_moves.size);
+    tt_next_generation();
+    resume_helpers();
+    run_thread_search(*search_threads[0]);
+    stop_helpers_and_wait();
+}
+
+// Thread 0 polls as often as the clock planned; helpers, which only read their
+// stop flag, as often as their record says.
 void run_thread_search(search_thread& t) {
+    if (t.index == 0) t.slot.poll_countdown = t.slot.poll_interval = search_limits.poll_interval;
     try {
         copy_root(t.root_list);
         t.board = global_board;

@@ -17,13 +17,16 @@
 // True when the process is ending: a resumed helper ends itself.
 extern std::atomic<bool> quitting;
 
-// Creates, parked, the helpers that "Number of Threads" asks for and that do not
-// exist yet. From deferred_init, and after a new thread count; no search runs.
+// Creates, parked, the helpers that the thread count (options.threads, set last
+// through "Threads" or "Number of Threads") asks for and that do not exist yet, each with its
+// record and its evaluation tables, and makes thread 0's tables. A thread the system refuses (or
+// whose memory it refuses) ends the making: the count stays at the threads that exist and one info
+// string line says so. From deferred_init, and after a new thread count; no search runs.
 void create_helpers();
 // Wakes the helpers: each starts its search, or ends when quitting is set.
 void resume_helpers();
-// Threads a search uses: "Number of Threads", clamped to the threads created
-// (1 before the deferred initialisation), so that a search never waits for a
+// Threads a search uses: options.threads, clamped to the threads created (1
+// before the deferred initialisation), so that a search never waits for a
 // thread that does not exist; 1 for a search of limited strength.
 int search_thread_count();
 // Sets the stop flag of every helper of the search and waits until each has

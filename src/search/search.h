@@ -11,9 +11,10 @@
 // run_thread_search catches: nothing of the abandoned frames is used afterwards,
 // and the board copy is refreshed from the global board before every root search.
 //
-// Callers: start_search (thread 0) and the helpers' loop run run_thread_search;
-// the bench tool runs it too. The driver calls the full-width search, which
-// calls the quiescence search; neither calls back up.
+// Callers: the shell's start_search runs search_run, which runs thread 0's
+// run_thread_search and wakes the helpers' loops to run theirs. The driver
+// calls the full-width search, which calls the quiescence search; neither calls
+// back up.
 #pragma once
 
 #include "board/board.h"
@@ -46,22 +47,31 @@ struct ply_frame {
 // The global board: written only by "position" and start-up, copied by every
 // search thread when its search begins.
 extern board_rec global_board;
-// The legal moves of the global board, built by start_search and copied by
-// every search thread when its search begins.
+// The root moves of the search: the legal moves of the global board that it
+// may play, built by search_run and copied by every search thread when its
+// search begins.
 extern move_list root_moves;
 
 // Thrown by a poll that ends the thread's search; caught in run_thread_search.
 struct search_abandoned {};
 
 // What the search takes from the layer that runs it, set by the shell's
-// deferred initialisation before the first search: the thread's poll, due every
-// poll_interval nodes, which may throw search_abandoned; and the publishing of
-// the thread's new best line at its pv_index to the report.
+// deferred initialisation before the first search: thread 0's input poll (the
+// once-a-second report and the commands waiting), run at each of its polls
+// before the clock's rules; and the publishing of the thread's new best line at
+// its pv_index to the report.
 struct search_hooks_rec {
-    void (*poll)(search_thread& t);
+    void (*poll_input)(search_thread& t);
     void (*publish_line)(search_thread& t);
 };
 extern search_hooks_rec search_hooks;
+
+// The poll of a search thread, due every poll_interval of its nodes: a helper
+// only looks at its stop flag; thread 0 runs the input poll, then asks the
+// clock (clock_poll_ends). Returns, or abandons the thread's search.
+void search_poll(search_thread& t);
+// Leaves the calling thread's search at once, back to run_thread_search.
+[[noreturn]] void abandon_search();
 
 // Counts a node of the full-width or quiescence search, polling when due.
 inline void count_node(search_thread& t) {
@@ -69,10 +79,15 @@ inline void count_node(search_thread& t) {
     slot.node_count.add(1);
     if (--slot.poll_countdown <= 0) {
         slot.poll_countdown += slot.poll_interval;
-        search_hooks.poll(t);
+        search_poll(t);
     }
 }
 
+// One search of the global board: the root moves (the legal moves, only those
+// of allowed when it holds any), the clock's planning for that root
+// (clock_plan_root), then every thread of the search, thread 0 in the calling
+// thread; returns when all have ended. After clock_plan.
+void search_run(const move_list& allowed);
 // The whole search of one thread; results are in its lines and reported.
 void run_thread_search(search_thread& t);
 // Reads the search options into the thread's settings and sets its check floor.

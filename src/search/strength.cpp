@@ -79,8 +79,8 @@ strength_rec strength_for_elo(int elo) {
 }
 
 void strength_load() {
-    strength = strength_for_elo(option_spin("UCI_Elo"));
-    if (!option_is_true("UCI_LimitStrength")) strength.limited = false;
+    strength = strength_for_elo(options.elo);
+    if (!options.limit_strength) strength.limited = false;
 }
 
 void strength_seed(uint64_t seed) { generator_state = seed; }

@@ -2,11 +2,39 @@
 
 #include "platform/platform.h"
 
-search_thread search_threads[MAX_THREADS];
+#include <new>
+
+namespace {
+
+search_thread main_thread_record;
+line_rec main_thread_lines[MAX_PV_LINES];
+
+search_thread* main_record() {
+    main_thread_record.lines = main_thread_lines;
+    main_thread_record.line_count = MAX_PV_LINES;
+    return &main_thread_record;
+}
+
+} // namespace
+
+search_thread* search_threads[MAX_THREADS] = {main_record()};
+int search_records = 1;
+
+bool search_threads_make(int count) {
+    for (; search_records < count && search_records < MAX_THREADS; search_records++) {
+        search_thread* t = new (std::nothrow) search_thread{};
+        if (t == nullptr) return false;
+        t->index = search_records;
+        t->lines = &t->own_line;
+        t->line_count = 1;
+        search_threads[search_records] = t;
+    }
+    return true;
+}
 
 void search_threads_reset(int threads) {
-    for (int i = 0; i < threads; i++) {
-        search_thread& t = search_threads[i];
+    for (int i = 0; i < threads && i < search_records; i++) {
+        search_thread& t = *search_threads[i];
         t.index = i;
         thread_slot& slot = t.slot;
         slot.last_report = 0.0;
@@ -24,7 +52,8 @@ void search_threads_reset(int threads) {
         t.root = root_info{};
         // Every line, not only the one at pv_index: a search that finds no move
         // (no legal move at the root) must not report an earlier search's line.
-        for (line_rec& line : t.lines) {
+        for (int k = 0; k < t.line_count; k++) {
+            line_rec& line = t.lines[k];
             line.move = 0;
             line.value = 0;
             line.kind = 0;

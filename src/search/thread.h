@@ -1,7 +1,7 @@
 // The search threads' records: one search_thread per thread in search_threads
 // (thread 0 is the main thread), holding everything the search keeps per
 // thread: the slot where the thread's flags, counters and clock meet the other
-// threads, its root information for the stop rules, its best lines, its board
+// threads, where its root search stands, its best lines, its board
 // and root list, its search settings and its killer and history tables. The
 // search passes a thread's record down its calls; the evaluation keeps its
 // caches by the record's index.
@@ -65,18 +65,13 @@ struct alignas(64) thread_slot {
     relaxed<double> cpu_load; // 0..1
 };
 
-// Written at every root move by its thread: a cache line of its own.
+// Where the thread's root search stands, written at every root move by its
+// thread: a cache line of its own.
 struct alignas(64) root_info {
-    int depth;
-    int current_move;
-    int current_index;
+    int depth;         // of the iteration in progress
+    int current_move;  // the root move being searched
+    int current_index; // its place in the root list, from 0
     int move_count;
-    int previous_value;
-    bool bad_now;
-    bool bad_before;
-    bool best_changed;
-    bool easy_move;
-    bool stop_request;
 };
 
 struct line_rec {
@@ -113,19 +108,32 @@ struct alignas(64) search_thread {
     int index; // in search_threads; the evaluation's caches are kept by it
     thread_slot slot;
     root_info root;
-    board_rec board;              // the thread's copy of the global board, searched in place
-    move_list root_list;          // its copy of the root moves
-    line_rec lines[MAX_PV_LINES]; // its best line for each pv_index
+    board_rec board;     // the thread's copy of the global board, searched in place
+    move_list root_list; // its copy of the root moves
+    // Its best line for each pv_index: thread 0 searches up to MAX_PV_LINES
+    // lines, a helper only the first (own_line), so a helper's record does not
+    // grow with the lines.
+    line_rec* lines;
+    int line_count;
     search_settings_rec settings;
     history_rec history;      // its killers and history, cleared when its search starts
     board_rec display_board;  // where the report follows a shown mate line through the bitbases
     platform_semaphore* wake; // a helper is parked on it between searches (search/pool)
+    line_rec own_line;
 };
 
-extern search_thread search_threads[MAX_THREADS];
+// The records of threads 0 .. search_records - 1: thread 0's exists from the
+// start, a helper's is made by search_threads_make while no search runs and is
+// never moved or freed (its thread keeps a reference to it for life). Null
+// beyond.
+extern search_thread* search_threads[MAX_THREADS];
+extern int search_records;
 
-// Puts the records of threads 0 .. threads - 1 into their pre-search state
-// (flags, counters, clock, root information, every best line) and numbers them.
+// Makes the records of threads search_records .. count - 1 (at most
+// MAX_THREADS); false, with the records made so far kept, when memory is refused.
+bool search_threads_make(int count);
+// Puts the records of threads 0 .. threads - 1 that exist into their pre-search
+// state (flags, counters, clock, root information, every best line) and numbers them.
 void search_threads_reset(int threads);
 
 // Real and processor time in seconds.

@@ -106,11 +106,6 @@ void tt_setup() {
     tt_wipe();
 }
 
-int tt_hash_mb(int hash_mb) {
-    if (hash_mb < HASH_MIN_MB) return HASH_DEFAULT_MB;
-    return hash_mb < HASH_MAX_MB ? hash_mb : HASH_MAX_MB;
-}
-
 int tt_memory_limit_mb() {
     uint64_t half_memory = platform_physical_memory_mb() / 2;
     if (half_memory < HASH_MIN_MB) return 0;
@@ -119,7 +114,7 @@ int tt_memory_limit_mb() {
 
 // The largest power of two of bytes not above the size, in 16-byte slots.
 uint64_t tt_slot_count_for(int hash_mb) {
-    uint64_t bytes = static_cast<uint64_t>(tt_hash_mb(hash_mb)) * BYTES_PER_MB;
+    uint64_t bytes = static_cast<uint64_t>(hash_mb) * BYTES_PER_MB;
     uint64_t power = 1;
     while (power <= bytes) power <<= 1;
     return power / 32 + (TT_CLUSTER - 1);
@@ -129,8 +124,7 @@ size_t table_bytes(uint64_t slot_count) {
     return static_cast<size_t>(slot_count) * sizeof(trans_slot);
 }
 
-int tt_table_mb(int hash_option) {
-    int hash_mb = tt_hash_mb(hash_option);
+int tt_table_mb(int hash_mb) {
     int limit_mb = tt_memory_limit_mb();
     if (limit_mb > 0 && hash_mb > limit_mb) hash_mb = limit_mb;
     return static_cast<int>((tt_slot_count_for(hash_mb) - (TT_CLUSTER - 1)) * sizeof(trans_slot) /
@@ -140,7 +134,7 @@ int tt_table_mb(int hash_option) {
 // The huge-page advice comes before the first touch, which is when the system
 // chooses the kind of page.
 void tt_allocate() {
-    uint64_t count = tt_slot_count_for(tt_table_mb(option_int("Hash")));
+    uint64_t count = tt_slot_count_for(tt_table_mb(options.hash_mb));
     size_t bytes = table_bytes(count);
     void* memory = platform_table_alloc(bytes);
     if (memory == nullptr) fatal_error("my_malloc(): malloc(): %s\n", platform_error_text());

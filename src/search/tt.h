@@ -80,20 +80,19 @@ extern trans_table trans;
 
 // Start-up: the table exists without slots.
 void tt_setup();
-// The megabytes a "Hash" value asks for: below HASH_MIN_MB HASH_DEFAULT_MB, above
-// HASH_MAX_MB that (core/options.h).
-int tt_hash_mb(int hash_mb);
 // The most megabytes the table takes: half the machine's physical memory (0
 // when that is not known or below HASH_MIN_MB: then no limit).
 int tt_memory_limit_mb();
-// Slot count (a power of two plus TT_CLUSTER - 1) for a "Hash" value in
-// megabytes, after tt_hash_mb: the largest power of two of bytes not above it.
+// Slot count (a power of two plus TT_CLUSTER - 1) for a table of hash_mb
+// megabytes (HASH_MIN_MB .. HASH_MAX_MB): the largest power of two of bytes not
+// above it.
 uint64_t tt_slot_count_for(int hash_mb);
-// The megabytes the table takes for a "Hash" value on this machine: tt_hash_mb,
-// at most tt_memory_limit_mb, and of that the largest power of two.
-int tt_table_mb(int hash_option);
-// Allocates the table of tt_table_mb("Hash"), empty and resident. The table
-// must be released.
+// The megabytes the table takes on this machine for a table of hash_mb
+// megabytes (options.hash_mb): at most tt_memory_limit_mb, and of that the
+// largest power of two.
+int tt_table_mb(int hash_mb);
+// Allocates the table of tt_table_mb(options.hash_mb), empty and resident. The
+// table must be released.
 void tt_allocate();
 // Frees the slots.
 void tt_release();

@@ -69,10 +69,9 @@ constexpr int GO_LINE_SIZE = 32;
 bench_result bench_run(int depth, int threads) {
     char number[16];
     snprintf(number, sizeof number, "%d", threads);
-    option_put("Hash", "16");
-    option_put("OwnBook", "false");
-    option_put("Number of Threads", number);
-    option_put("Threads", number);
+    option_set(OPT_HASH, "16");
+    option_set(OPT_OWN_BOOK, "false");
+    option_set(OPT_THREADS, number);
     poll_reads_input = false;
     tt_setup();
     reset_search_state();
@@ -91,7 +90,7 @@ bench_result bench_run(int depth, int threads) {
         int64_t nodes = total_node_count();
         total_nodes += nodes;
         char move[MOVE_TEXT_SIZE] = "0000";
-        const line_rec& best = search_threads[0].lines[0];
+        const line_rec& best = search_threads[0]->lines[0];
         if (best.move != 0) move_text(best.move, move, sizeof move);
         send_line("%2d %-6s %12" PRId64 "  %s", i + 1, move, nodes, bench_positions[i]);
     }

@@ -46,25 +46,10 @@ bool is_go_keyword(const char* token) {
 // The legal root moves a search may play; empty for every legal move.
 move_list search_moves;
 
-bool is_search_move(int move) {
-    for (int i = 0; i < search_moves.size; i++)
-        if (search_moves.move[i] == move) return true;
-    return false;
-}
-
-// Keeps the root moves the request allows, in generation order.
-void restrict_root_moves() {
-    if (search_moves.size == 0) return;
-    int kept = 0;
-    for (int i = 0; i < root_moves.size; i++)
-        if (is_search_move(root_moves.move[i])) root_moves.move[kept++] = root_moves.move[i];
-    root_moves.size = kept;
-}
-
 } // namespace
 
 go_request parse_go_tokens(char* line) {
-    go_request r = {-1.0, -1.0, -1.0, -1.0, -1.0, -1, -1, -1, -1, -1, false, false, 0, {}};
+    go_request r = go_request_empty();
     char* save = nullptr;
     strtok_r(line, " ", &save); // "go"
     const char* token = strtok_r(nullptr, " ", &save);
@@ -106,37 +91,6 @@ go_request parse_go_tokens(char* line) {
     return r;
 }
 
-void set_search_limits(const go_request& request, int turn) {
-    strength_load();
-    reset_search_state();
-    int depth = request.depth;
-    if (option_spin("Search Depth") > 0) depth = option_spin("Search Depth");
-    if (depth >= 0) {
-        search_limits.depth_capped = true;
-        search_limits.depth_cap = depth;
-    } else if (request.mate >= 0) {
-        search_limits.depth_capped = true;
-        // a mate distance beyond the last iteration caps nothing; doubling it must not overflow
-        int mate = request.mate < MAX_DEPTH ? request.mate : MAX_DEPTH;
-        search_limits.depth_cap = 2 * mate - 1;
-    }
-    if (request.infinite || request.ponder) search_limits.unbounded = true;
-    if (request.nodes >= 0) {
-        search_limits.node_limited = true;
-        search_limits.node_limit = request.nodes;
-    }
-    if (strength.limited &&
-        (!search_limits.node_limited || search_limits.node_limit > strength.node_budget)) {
-        search_limits.node_limited = true;
-        search_limits.node_limit = strength.node_budget;
-        search_limits.node_budget = true;
-    }
-    double movetime = request.movetime;
-    if (option_spin("Search Time") > 0) movetime = option_spin("Search Time");
-    clock_set_budget(movetime, turn == BLACK ? request.btime : request.wtime,
-                     turn == BLACK ? request.binc : request.winc, request.movestogo);
-}
-
 void set_search_moves(const go_request& request, board_rec& board) {
     move_list legal;
     generate_legal(legal, board);
@@ -145,10 +99,10 @@ void set_search_moves(const go_request& request, board_rec& board) {
         int length = 0;
         const char* text = request.searchmoves[i];
         int move = move_from_text(board, text, &length);
-        if (move == MOVE_NONE || text[length] != '\0' || is_search_move(move)) continue;
-        for (int k = 0; k < legal.size; k++)
-            if (legal.move[k] == move)
-                search_moves.move[search_moves.size++] = static_cast<move_t>(move);
+        if (move == MOVE_NONE || text[length] != '\0' || move_list_contains(search_moves, move))
+            continue;
+        if (move_list_contains(legal, move))
+            search_moves.move[search_moves.size++] = static_cast<move_t>(move);
     }
 }
 
@@ -172,13 +126,14 @@ void parse_go(char* line) {
         go_perft(request.perft);
         return;
     }
-    set_search_limits(request, global_board.turn);
+    search_threads_reset(options.threads);
+    clock_plan(request, global_board.turn);
     set_search_moves(request, global_board);
     searching = true;
     bestmove_pending = false;
     hold_bestmove = request.infinite || request.ponder;
     start_search();
-    for (int t = 0; t < search_thread_count(); t++) refresh_thread_stats(search_threads[t]);
+    for (int t = 0; t < search_thread_count(); t++) refresh_thread_stats(*search_threads[t]);
     searching = false;
     bestmove_pending = hold_bestmove;
     if (!bestmove_pending) report_bestmove();
@@ -186,14 +141,13 @@ void parse_go(char* line) {
 
 void start_search() {
     report_lines_clear();
-    search_limits.last_multipv = search_limits.last_shown = option_spin("MultiPV") - 1;
-    for (int t = 0; t < search_thread_count(); t++) search_threads[t].slot.pv_index = 0;
+    for (int t = 0; t < search_thread_count(); t++) search_threads[t]->slot.pv_index = 0;
     // The book's records are standard chess: no book in Chess960.
-    bool chess960 = option_is_true("UCI_Chess960") || global_board.chess960;
-    if (option_is_true("OwnBook") && !chess960 && !search_limits.unbounded) {
+    bool chess960 = options.chess960 || global_board.chess960;
+    if (options.own_book && !chess960 && !search_limits.unbounded) {
         int move = book_pick(global_board);
-        if (move != 0 && (search_moves.size == 0 || is_search_move(move))) {
-            search_thread& main_thread = search_threads[0];
+        if (move != 0 && (search_moves.size == 0 || move_list_contains(search_moves, move))) {
+            search_thread& main_thread = *search_threads[0];
             line_rec& line = main_thread.lines[0];
             line.move = static_cast<uint16_t>(move);
             line.value = 1;
@@ -205,30 +159,12 @@ void start_search() {
             return;
         }
     }
-    generate_legal(root_moves, global_board);
-    // Only a forced move needs no search: one move chosen by "searchmoves" is
-    // searched like any other.
-    if (root_moves.size <= 1) {
-        search_limits.depth_capped = true;
-        search_limits.depth_cap = SINGLE_MOVE_DEPTH;
-    }
-    restrict_root_moves();
-    // A limited strength chooses among more lines than it may show.
-    if (strength.limited && search_limits.last_multipv < STRENGTH_LINES - 1)
-        search_limits.last_multipv = STRENGTH_LINES - 1;
-    if (root_moves.size < search_limits.last_multipv + 1)
-        search_limits.last_multipv = root_moves.size > 0 ? root_moves.size - 1 : 0;
-    if (search_limits.last_shown > search_limits.last_multipv)
-        search_limits.last_shown = search_limits.last_multipv;
-    tt_next_generation();
-    resume_helpers();
-    run_thread_search(search_threads[0]);
-    stop_helpers_and_wait();
+    search_run(search_moves);
     report_cut_lines();
 }
 
 void reset_search_state() {
     clock_reset();
-    // Every record the option names, whether its thread exists yet or not.
-    search_threads_reset(option_spin("Number of Threads"));
+    // Every record the count names that exists, whether its thread runs yet or not.
+    search_threads_reset(options.threads);
 }

@@ -18,7 +18,7 @@
 #include <cstring>
 
 // The banner names the thread limit.
-static_assert(MAX_THREADS == 16);
+static_assert(NUMBER_OF_THREADS_MAX == 16);
 
 namespace {
 

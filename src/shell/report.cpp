@@ -74,20 +74,14 @@ bool admitted(int k, const line_rec& line) {
     return line.depth >= shown.depth;
 }
 
-// Keeps lines 0..k ordered by value, best first.
+// Keeps lines 0..k ordered by value, best first; every line written or moved
+// is fresh.
 void insert_line(int k, const report_line& line) {
-    if (k == 0) {
-        report_lines[0] = line;
-        return;
-    }
     int j = 0;
     while (j < k && report_lines[j].value >= line.value) j++;
-    if (j == k) {
-        report_lines[k] = line;
-        return;
-    }
     for (int i = k; i > j; i--) report_lines[i] = report_lines[i - 1];
     report_lines[j] = line;
+    for (int i = j; i <= k; i++) report_lines[i].fresh = true;
 }
 
 // Line i starts with the same move as a line above it. That happens while an
@@ -153,17 +147,20 @@ void print_line(int number, const report_line& r, const char* bound) {
 void print_lines(int kind) {
     const char* bound = bound_word(kind);
     if (bound == nullptr) return;
+    const bool every_line = search_limits.last_shown < REPORT_REPEATED_LINES;
     for (int i = 0; i <= search_limits.last_shown; i++) {
-        const report_line& r = report_lines[i];
+        report_line& r = report_lines[i];
         if (r.pv[0] == '\0') continue; // not searched yet: a line without moves is no line
+        if (!every_line && !r.fresh) continue;
+        r.fresh = false;
         if (repeats_earlier_line(i)) continue;
         print_line(i + 1, r, bound);
     }
 }
 
 void send_statistics() {
-    refresh_cpu_load(search_threads[0]);
-    const thread_slot& slot = search_threads[0].slot;
+    refresh_cpu_load(*search_threads[0]);
+    const thread_slot& slot = search_threads[0]->slot;
     char hits[TBHITS_TEXT_SIZE];
     send_line("info time %.0f nodes %" PRId64 "%s nps %.0f cpuload %.0f",
               slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
@@ -175,8 +172,9 @@ void send_statistics() {
 } // namespace
 
 void report_lines_clear() {
-    for (int i = 0; i < MAX_PV_LINES; i++) report_lines[i] = report_line{};
-    show_wdl = option_is_true("UCI_ShowWDL");
+    // Only the lines "MultiPV" shows are ever read.
+    for (int i = 0; i < options.multipv; i++) report_lines[i] = report_line{};
+    show_wdl = options.show_wdl;
     root_material = wdl_material(global_board);
 }
 
@@ -206,7 +204,6 @@ void publish_line(search_thread& t) {
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_shown))
             print_lines(line.kind);
     }
-    if (t.index == 0 && line.depth > 1) clock_line_found(t.root, line.value);
     platform_lock_leave(report_lock);
 }
 
@@ -231,7 +228,7 @@ void report_bestmove() {
     // that the last line shown starts with the move played.
     const line_rec* chosen = nullptr;
     if (strength.limited) {
-        search_thread& main_thread = search_threads[0];
+        search_thread& main_thread = *search_threads[0];
         chosen = &main_thread.lines[strength_choose(main_thread.lines,
                                                     search_limits.last_multipv + 1, strength)];
         const char* bound = bound_word(chosen->kind);
@@ -244,13 +241,13 @@ void report_bestmove() {
     send_statistics();
     int b = 0;
     for (int i = 1; i < search_thread_count(); i++) {
-        const line_rec& candidate = search_threads[i].lines[0];
-        const line_rec& best = search_threads[b].lines[0];
+        const line_rec& candidate = search_threads[i]->lines[0];
+        const line_rec& best = search_threads[b]->lines[0];
         if (candidate.depth > best.depth ||
             (candidate.depth == best.depth && candidate.value > best.value))
             b = i;
     }
-    const line_rec& best = search_threads[b].lines[0];
+    const line_rec& best = search_threads[b]->lines[0];
     int move = best.move;
     int ponder = ponder_move(best);
     // With several lines a later line can score above line 0 and be shown first:

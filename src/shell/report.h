@@ -5,7 +5,9 @@
 // deeper, or as deep and better, than the shown top line replaces it. A line k
 // above 0 (thread 0's multi-PV lines; helpers search line 0 only) is merged when
 // it is at least as deep as the shown line k, so a line of an earlier iteration
-// never replaces one of the current iteration. The report lines are touched only
+// never replaces one of the current iteration. With up to REPORT_REPEATED_LINES
+// lines every printout shows them all; with more, only the lines that changed
+// since they were last shown. The report lines are touched only
 // under report_lock; the iteration, current-move and periodic lines come from
 // thread 0 alone and take no lock. report_bestmove runs when no thread searches.
 #pragma once
@@ -30,7 +32,13 @@ struct report_line {
     char pv[REPORT_PV_SIZE];
     uint16_t move;   // the line's first move; with several lines, line 0's is played
     uint16_t ponder; // its second move, or 0
+    bool fresh;      // changed (or moved) since it was last printed
 };
+
+// Up to this many lines shown, every printout repeats all of them; with more,
+// each line is printed once per change, so that the output of an iteration
+// grows with the number of lines, not with its square.
+constexpr int REPORT_REPEATED_LINES = 10;
 
 extern report_line report_lines[];
 

@@ -72,7 +72,7 @@ void play_moves(board_rec& board, const char* text) {
 void stop_command() {
     if (searching) {
         int threads = search_thread_count();
-        for (int t = 0; t < threads; t++) search_threads[t].slot.stop = true;
+        for (int t = 0; t < threads; t++) search_threads[t]->slot.stop = true;
         hold_bestmove = false;
     } else if (bestmove_pending) {
         report_bestmove();
@@ -82,7 +82,7 @@ void stop_command() {
 
 void ponderhit_command() {
     if (searching) {
-        search_limits.unbounded = false;
+        clock_ponderhit();
         hold_bestmove = false;
     } else if (bestmove_pending) {
         report_bestmove();
@@ -113,7 +113,7 @@ void syzygy_reload(int cache_bytes) {
         send_line("info string SyzygyPath: no Syzygy library beside the engine, so no tables");
         return;
     }
-    bitbases_loaded = bitbases_load_file(library, option_get("SyzygyPath"), cache_bytes);
+    bitbases_loaded = bitbases_load_file(library, option_text(OPT_SYZYGY_PATH), cache_bytes);
     bitbase_tables found;
     if (!bitbases_loaded)
         send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",
@@ -131,17 +131,17 @@ void syzygy_reload(int cache_bytes) {
 } // namespace
 
 void bitbases_reload() {
-    int cache_bytes = option_spin("Bitbases Cache Size") * (1 << 20);
-    if (!option_is_empty("SyzygyPath")) {
+    int cache_bytes = options.bitbases_cache_mb * (1 << 20);
+    if (!option_is_empty(OPT_SYZYGY_PATH)) {
         syzygy_reload(cache_bytes);
         return;
     }
-    const char* path = option_get("Bitbases Path");
+    const char* path = option_text(OPT_BITBASES_PATH);
     bitbases_loaded = bitbases_load(path, cache_bytes);
     // The built-in folder is the seed platform's: where it does not load, the
     // bitbase folder that came with the engine stands in for it.
     char bundled[BITBASE_OWN_NAME_SIZE];
-    if (!bitbases_loaded && strcmp(path, option_lookup("Bitbases Path")->default_text) == 0 &&
+    if (!bitbases_loaded && strcmp(path, option_table[OPT_BITBASES_PATH].default_text) == 0 &&
         bitbases_bundled_folder(bundled))
         bitbases_loaded = bitbases_load(bundled, cache_bytes);
     if (!bitbases_loaded) print_bitbase_warning();
@@ -179,25 +179,18 @@ namespace {
 // makes it smaller than asked.
 void allocate_table() {
     tt_allocate();
-    int asked = tt_hash_mb(option_int("Hash"));
+    int asked = options.hash_mb;
     int limit = tt_memory_limit_mb();
     if (limit > 0 && asked > limit)
         send_line("info string Hash %d MB is more than half of the physical memory: the table "
                   "takes %d MB",
-                  asked, tt_table_mb(option_int("Hash")));
+                  asked, tt_table_mb(asked));
 }
 
-// The helpers "Number of Threads" asks for and the evaluation caches of every
-// thread, those that do not exist yet. No search runs.
+// The helpers the thread count asks for, with their records and evaluation
+// tables, those that do not exist yet. No search runs.
 void make_search_threads() {
     create_helpers(); // parked until the next search
-    int threads = search_thread_count();
-    pawn_tables_allocate(threads);
-    material_tables_allocate(threads);
-}
-
-bool is_thread_count_name(const char* name) {
-    return text_equals_nocase(name, "Threads") || text_equals_nocase(name, "Number of Threads");
 }
 
 } // namespace
@@ -208,7 +201,7 @@ void deferred_init() {
     book_reopen();
     allocate_table();
     report_lock_init();
-    search_hooks = {search_poll, publish_line};
+    search_hooks = {poll_input, publish_line};
     quitting = false;
     make_search_threads();
     load_eval_settings();
@@ -217,7 +210,7 @@ void deferred_init() {
 void position_command(char* line) {
     char* fen = strstr(line, "fen ");
     char* moves = strstr(line, "moves ");
-    bool chess960 = option_is_true("UCI_Chess960");
+    bool chess960 = options.chess960;
     if (fen != nullptr) {
         if (moves != nullptr && moves > line) moves[-1] = '\0';
         board_from_fen(global_board, fen + strlen("fen "), chess960);
@@ -229,22 +222,36 @@ void position_command(char* line) {
 
 namespace {
 
-// The options that name a file or folders, which Windows users paste as
-// Explorer's "Copy as path" gives them: in double quotes.
-bool is_path_option(const char* name) {
-    return text_equals_nocase(name, "Bitbases Path") || text_equals_nocase(name, "BookFile") ||
-           text_equals_nocase(name, "SyzygyPath");
-}
-
-// A GUI sends "value" with nothing after it for an emptied text field; these
-// options then take the empty text ("Bitbases Path" ignores such a line).
-bool takes_bare_value(const char* name) {
-    return text_equals_nocase(name, "BookFile") || text_equals_nocase(name, "SyzygyPath");
+// What a change of the option runs at once (its row's effect), after the value
+// is stored.
+void run_option_effect(const option_rec& row) {
+    switch (row.effect) {
+    case ACTS_WHEN_READ:
+        break;
+    case RELOADS_BITBASES:
+        bitbases_reload();
+        break;
+    case RESIZES_TABLE:
+        // A size below the minimum keeps the table; the next allocation takes the default.
+        if (initialised && !option_below_min(row.id)) {
+            tt_release();
+            allocate_table();
+        }
+        break;
+    case MAKES_THREADS:
+        // A larger count makes its threads now, before the next search.
+        if (initialised) make_search_threads();
+        break;
+    case CLEARS_TABLE:
+        if (initialised) tt_wipe();
+        break;
+    }
 }
 
 // The name and value of a "setoption" line, cut in place; false when the line
-// has no name, or no value where the option needs one.
-bool setoption_fields(char* line, char** name, char** value) {
+// has no name or no value. *bare_value tells a "value" with nothing after it, as a
+// GUI sends for an emptied text field.
+bool setoption_fields(char* line, char** name, char** value, bool* bare_value) {
     char* name_at = strstr(line, "name ");
     char* value_at = strstr(line, "value ");
     if (name_at == nullptr) return false;
@@ -257,7 +264,8 @@ bool setoption_fields(char* line, char** name, char** value) {
         if (line + length - bare < *name) return false;
         line[length - bare] = '\0';
         *value = line + length - bare;
-        return takes_bare_value(*name);
+        *bare_value = true;
+        return true;
     }
     // The character before "value " ends the name; when "name " and "value "
     // overlap or touch, the name is empty.
@@ -272,43 +280,35 @@ bool setoption_fields(char* line, char** name, char** value) {
 void setoption_command(char* line) {
     char* name = nullptr;
     char* value = nullptr;
-    if (!setoption_fields(line, &name, &value)) return;
-    // A path in double quotes is the path without them.
+    bool bare = false;
+    if (!setoption_fields(line, &name, &value, &bare)) return;
+    const option_rec* row = option_lookup(name);
+    if (row == nullptr || (bare && !row->empty_by_bare_value)) return;
+    // A path in double quotes is the path without them: every text option names
+    // a file or folders, which Windows users paste as Explorer's "Copy as path"
+    // gives them.
     size_t length = strlen(value);
-    if (is_path_option(name) && length >= 2 && value[0] == '"' && value[length - 1] == '"') {
+    if (row->type == OPTION_STRING && length >= 2 && value[0] == '"' && value[length - 1] == '"') {
         value[length - 1] = '\0';
         value++;
     }
-    if (!option_put(name, value)) return;
-
-    if (text_equals_nocase(name, "Bitbases Path") ||
-        text_equals_nocase(name, "Bitbases Cache Size") || text_equals_nocase(name, "SyzygyPath"))
-        bitbases_reload();
-    if (initialised && text_equals_nocase(name, "Hash") && option_int("Hash") >= HASH_MIN_MB) {
-        tt_release();
-        allocate_table();
-    }
-    // One setting under two names: the last one set wins. A larger count makes
-    // its threads now, before the next search.
-    if (is_thread_count_name(name)) {
-        option_put("Threads", value);
-        option_put("Number of Threads", value);
-        if (initialised) make_search_threads();
-    }
+    option_set(row->id, value);
+    run_option_effect(*row);
 }
 
-bool clear_hash_command(const char* line) {
+bool button_command(const char* line) {
     const char* name_at = strstr(line, "name ");
     const char* value_at = strstr(line, "value ");
     if (name_at == nullptr || (value_at != nullptr && value_at <= name_at)) return false;
     const char* name = name_at + strlen("name ");
     const char* end = value_at != nullptr ? value_at - 1 : name + strlen(name);
-    char text[sizeof "Clear Hash"];
-    if (end - name != static_cast<ptrdiff_t>(sizeof text - 1)) return false;
-    memcpy(text, name, sizeof text - 1);
-    text[sizeof text - 1] = '\0';
-    if (!text_equals_nocase(text, "Clear Hash")) return false;
-    if (initialised) tt_wipe();
+    char text[OPTION_NAME_SIZE];
+    if (end < name || end - name >= static_cast<ptrdiff_t>(sizeof text)) return false;
+    memcpy(text, name, static_cast<size_t>(end - name));
+    text[end - name] = '\0';
+    const option_rec* row = option_lookup(text);
+    if (row == nullptr || row->type != OPTION_BUTTON) return false;
+    run_option_effect(*row);
     return true;
 }
 
@@ -338,7 +338,7 @@ void command_step() {
         resume_helpers();
         platform_exit(0);
     } else if (starts_with(line, "setoption ")) {
-        if (free_to_act() && !clear_hash_command(line)) {
+        if (free_to_act() && !button_command(line)) {
             setoption_command(line);
             refresh_eval_settings();
         }

@@ -39,18 +39,19 @@ void deferred_init();
 // that does not parse or is not legal ends the list, and the position reached so
 // far stays. Writes into line (the FEN is cut off before "moves ").
 void position_command(char* line);
-// The "setoption" command: stores the value ("Bitbases Path", "BookFile" and
-// "SyzygyPath" in double quotes without them; "BookFile" and "SyzygyPath" with
-// nothing after "value" take the empty text); a new bitbase path, cache size or
-// "SyzygyPath" reloads the bitbases, a new "Hash" reallocates the table once
-// initialised, "Threads" and "Number of Threads" set each other and, once
-// initialised, make the threads a larger count asks for.
-// Called only while no search runs and no best move is pending.
+// The "setoption" command: stores the value of the option it names (unknown
+// names are ignored; a text option's value in double quotes without them, and
+// "value" with nothing after it as the empty text where the option's row says
+// so), then runs what a change of that option needs at once (its row's
+// option_effect): a bitbase option reloads the bitbases, "Hash" makes the table
+// anew once initialised, a thread count makes the threads a larger count asks
+// for once initialised. Called only while no search runs and no best move is
+// pending.
 void setoption_command(char* line);
-// "setoption name Clear Hash" (a button: with or without a value) empties the
-// table as "ucinewgame" does, and does nothing else; true when the line names
-// it. Called only while no search runs and no best move is pending.
-bool clear_hash_command(const char* line);
+// A "setoption" of a button ("Clear Hash", with or without a value) runs the
+// button's effect and nothing else; true when the line names a button. Called
+// only while no search runs and no best move is pending.
+bool button_command(const char* line);
 // Reopens the book and rereads the evaluation settings: after every "setoption"
 // line the command loop acts on, whatever option it names, known or not.
 void refresh_eval_settings();

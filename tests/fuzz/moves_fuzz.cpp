@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string line = "position fen ";
     line += start_fens[data[0] % start_count];
-    option_put("UCI_Chess960", (data[0] / start_count) % 2 ? "true" : "false");
+    option_set(OPT_UCI_CHESS960, (data[0] / start_count) % 2 ? "true" : "false");
     line += " moves ";
     line.append(reinterpret_cast<const char*>(data + 1), size - 1);
     try {

@@ -572,9 +572,10 @@ std::vector<std::string> preamble(chooser& c) {
     if (c.chance(40))
         lines.push_back(std::string("setoption name ") +
                         (c.chance(50) ? "Threads" : "Number of Threads") + " value " +
-                        std::to_string(c.between(1, 8)));
+                        std::to_string(c.chance(90) ? c.between(1, 8) : c.between(17, 24)));
     if (c.chance(20))
-        lines.push_back("setoption name MultiPV value " + std::to_string(c.between(2, 10)));
+        lines.push_back("setoption name MultiPV value " +
+                        std::to_string(c.chance(70) ? c.between(2, 10) : c.between(11, 300)));
     if (c.chance(20)) lines.push_back("setoption name Ponder value true");
     if (c.chance(50)) lines.push_back(c.chance(50) ? "uci" : "isready");
     return lines;

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int REPLY_MS = 10000;
@@ -33,9 +37,11 @@ std::string announced(engine_process& engine, const std::string& name) {
     return "";
 }
 
-std::string thread_lines(const std::string& value) {
-    return "option name Number of Threads type spin default " + value + " min 1 max 16\n" +
-           "option name Threads type spin default " + value + " min 1 max 16";
+// The "uci" lines of both names, each with its own stored text.
+std::string thread_lines(const std::string& number_of_threads, const std::string& threads) {
+    return "option name Number of Threads type spin default " + number_of_threads +
+           " min 1 max 16\n" + "option name Threads type spin default " + threads +
+           " min 1 max 1024";
 }
 
 std::string both_thread_options(engine_process& engine) {
@@ -96,32 +102,91 @@ void write_book(const std::string& path, const char* move) {
 
 } // namespace
 
-// One setting under two names, the last one set winning; a larger count set
-// after the first "isready" makes its threads before the next search.
-// (Named Concurrent: the ThreadSanitizer build runs it too.)
+// One setting under two names, the last one set winning, each read in its own
+// range ("Number of Threads" up to 16, "Threads" up to 1024) and each showing
+// its own text; a larger count set after the first "isready" makes its threads
+// before the next search, more threads than the machine has cores too.
+// (Named Concurrent: the ThreadSanitizer build runs it too, 64 threads and all.)
 TEST(ConventionsProtocol, ConcurrentThreadsAndNumberOfThreadsAreOneSetting) {
     engine_process engine;
     engine.send("setoption name OwnBook value false");
     engine.send("setoption name Threads value 1");
     engine.sync();
-    EXPECT_EQ(both_thread_options(engine), thread_lines("1"));
+    EXPECT_EQ(both_thread_options(engine), thread_lines("2", "1"));
     expect_process_threads(engine, 1);
 
     engine.send("setoption name threads value 3");
     engine.sync();
-    EXPECT_EQ(both_thread_options(engine), thread_lines("3"));
+    EXPECT_EQ(both_thread_options(engine), thread_lines("2", "3"));
     expect_process_threads(engine, 3); // the two missing helpers are made
     EXPECT_FALSE(search(engine, middlegame, "go depth 6").empty());
 
     engine.send("setoption name Number of Threads value 2");
-    EXPECT_EQ(both_thread_options(engine), thread_lines("2"));
+    EXPECT_EQ(both_thread_options(engine), thread_lines("2", "3"));
     EXPECT_FALSE(search(engine, middlegame, "go movetime 200").empty());
     expect_process_threads(engine, 3); // a helper, once made, stays
 
-    engine.send("setoption name Threads value 16");
-    EXPECT_FALSE(search(engine, middlegame, "go movetime 300").empty());
-    expect_process_threads(engine, 16);
+    // 64 threads search as one: the move is one of the position's, its line
+    // starts with it, and every thread stopped before "bestmove" (the next
+    // search starts at once).
+    engine.send("setoption name Threads value 64");
+    for (const char* go : {"go depth 9", "go movetime 300"}) {
+        std::vector<std::string> lines = search(engine, middlegame, go);
+        ASSERT_FALSE(lines.empty()) << go;
+        std::string move = lines.back().substr(std::string("bestmove ").size(), 4);
+        EXPECT_EQ(pv_of(last_main_line(lines)).at(0), move) << go;
+        tool_result legal = run_tool({"perft", middlegame, "1", "--divide"});
+        EXPECT_NE(std::find_if(legal.out.begin(), legal.out.end(),
+                               [&](const std::string& l) { return l.rfind(move + " ", 0) == 0; }),
+                  legal.out.end())
+            << move;
+    }
+    expect_process_threads(engine, 64);
+
+    // Through "Number of Threads" a count above 16 is 16, and its line keeps
+    // its range; the text each name shows is its own.
+    engine.send("setoption name Number of Threads value 64");
+    EXPECT_EQ(both_thread_options(engine), thread_lines("64", "64"));
+    EXPECT_FALSE(search(engine, middlegame, "go depth 5").empty());
     EXPECT_EQ(engine.error_text(), "");
+}
+
+// A thread the system refuses (here: in an address space too small for 1024
+// thread stacks) leaves the count at the threads that exist, says so in one
+// line, and the engine searches on with them. Linux builds without a
+// sanitizer only (the sanitizers reserve more address space than the limit).
+TEST(ConventionsProtocol, ThreadsTheSystemRefusesLeaveThoseThatExist) {
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a Linux build without a sanitizer";
+#else
+    const char* prlimit = "/usr/bin/prlimit";
+    if (getenv("OSTRA_TEST_WINDOWS_BUILD") != nullptr || access(prlimit, X_OK) != 0)
+        GTEST_SKIP() << "a Linux engine and prlimit";
+    engine_process engine(prlimit, {"--as=" + std::to_string(1LL << 30), engine_binary()});
+    prepare(engine);
+    engine.send("setoption name Threads value 1024");
+    std::vector<std::string> said = engine.sync();
+    ASSERT_EQ(said.size(), 1u);
+    int refused = 0, searching = 0;
+    ASSERT_EQ(sscanf(said[0].c_str(),
+                     "info string Threads: the system refused thread %d; searching with %d threads",
+                     &refused, &searching),
+              2)
+        << said[0];
+    EXPECT_EQ(searching, refused - 1);
+    EXPECT_GT(searching, 1);
+    EXPECT_LT(searching, 1024);
+    expect_process_threads(engine, searching);
+    std::vector<std::string> lines = search(engine, middlegame, "go depth 7");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u);
+    // Asked again, it tries again, and says so again.
+    engine.send("setoption name Threads value 1024");
+    EXPECT_EQ(engine.sync().size(), 1u);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
+    EXPECT_EQ(engine.error_text(), "");
+#endif
 }
 
 // "Clear Hash" (with no value, or with one) empties the table exactly as
@@ -262,7 +327,8 @@ TEST(ConventionsProtocol, CommandLineBench) {
     EXPECT_EQ(bad.error_text(), "usage: ostra bench [DEPTH]\n");
 
     engine_process other(engine_binary(), {"--uci", "bench"});
-    EXPECT_EQ(announced(other, "Threads"), "option name Threads type spin default 2 min 1 max 16");
+    EXPECT_EQ(announced(other, "Threads"),
+              "option name Threads type spin default 2 min 1 max 1024");
 }
 
 // With its default depth the command-line bench gives the recorded signature.

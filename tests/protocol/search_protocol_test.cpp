@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,40 @@ TEST(SearchProtocol, MultiPvPrintsCompleteOrderedGroups) {
         if (line.rfind("info multipv ", 0) == 0) {
             EXPECT_NE(split_words(line)[2], "3") << line;
         }
+}
+
+// More lines asked than root moves: every root move is shown once. With more
+// than ten lines (REPORT_REPEATED_LINES), each line is printed when it changes,
+// not with every other line's change: the output grows with the lines, not
+// their square.
+TEST(SearchProtocol, MultiPvOfManyLinesShowsEveryRootMoveOnce) {
+    const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    constexpr int DEPTH = 5, ROOT_MOVES = 20;
+    engine_process engine;
+    prepare(engine);
+    engine.send("setoption name MultiPV value 100");
+    std::vector<std::string> lines = search(engine, start, "go depth " + std::to_string(DEPTH));
+    ASSERT_FALSE(lines.empty());
+    std::vector<std::string> last(ROOT_MOVES + 1); // the last line shown of each number
+    int printed = 0;
+    for (const std::string& line : lines) {
+        if (line.rfind("info multipv ", 0) != 0) continue;
+        printed++;
+        int number = std::stoi(split_words(line)[2]);
+        ASSERT_GE(number, 1) << line;
+        ASSERT_LE(number, ROOT_MOVES) << line;
+        last[number] = line;
+    }
+    std::set<std::string> moves;
+    for (int n = 1; n <= ROOT_MOVES; n++) {
+        ASSERT_FALSE(last[n].empty()) << "line " << n << " never shown";
+        EXPECT_EQ(info_field(last[n], "depth"), std::to_string(DEPTH)) << last[n];
+        moves.insert(pv_of(last[n]).at(0));
+    }
+    EXPECT_EQ(moves.size(), static_cast<size_t>(ROOT_MOVES));
+    // Every printout of all lines would be some ROOT_MOVES^2 lines an iteration.
+    EXPECT_LT(printed, 3 * ROOT_MOVES * DEPTH) << printed << " lines printed";
+    EXPECT_EQ(lines.back().rfind("bestmove " + pv_of(last[1]).at(0), 0), 0u) << lines.back();
 }
 
 // With several lines, a later line can score above line 0 and be shown on top;

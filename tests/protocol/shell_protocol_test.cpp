@@ -18,7 +18,7 @@ const std::vector<std::string> default_option_lines = {
     "option name BookFile type string default performance.bin",
     "option name Bitbases Path type string default c:/egbb/",
     "option name Bitbases Cache Size type spin default 16 min 16 max 1024",
-    "option name MultiPV type spin default 1 min 1 max 10",
+    "option name MultiPV type spin default 1 min 1 max 256",
     "option name NullMove Pruning type combo default Always var Always var Fail High var Never",
     "option name NullMove Reduction type spin default 3 min 1 max 4",
     "option name Verification Search type combo default Always var Always var Endgame var Never",
@@ -46,7 +46,7 @@ const std::vector<std::string> default_option_lines = {
     // The added options follow the design's, in the order of the shared option list.
     "option name UCI_Chess960 type check default false",
     "option name SyzygyPath type string default <empty>",
-    "option name Threads type spin default 2 min 1 max 16",
+    "option name Threads type spin default 2 min 1 max 1024",
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
     "option name UCI_ShowWDL type check default false",
@@ -109,7 +109,7 @@ TEST(ShellProtocol, SetoptionParsingTable) {
     const row rows[] = {
         // case of names does not matter; the stored value is shown as given
         {"setoption name MULTIPV value 3", "MultiPV",
-         "option name MultiPV type spin default 3 min 1 max 10"},
+         "option name MultiPV type spin default 3 min 1 max 256"},
         // names with inner blanks
         {"setoption name Bitbases Cache Size value 32", "Bitbases Cache Size",
          "option name Bitbases Cache Size type spin default 32 min 16 max 1024"},

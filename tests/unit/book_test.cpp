@@ -46,7 +46,7 @@ struct BookTest : ::testing::Test {
     }
 
     void open_book() {
-        option_put("BookFile", path.c_str());
+        option_set(OPT_BOOK_FILE, path.c_str());
         book_reopen();
     }
 
@@ -151,14 +151,14 @@ TEST_F(BookTest, FileSizes) {
 
 TEST_F(BookTest, NoBookWhenOffOrMissing) {
     write_book({{key_of(startpos_fen), book_move("e2e4"), 7}});
-    option_put("OwnBook", "false");
+    option_set(OPT_OWN_BOOK, "false");
     open_book();
     EXPECT_EQ(book_stream, nullptr);
     board_from_fen(board, startpos_fen);
     EXPECT_EQ(book_pick(board), MOVE_NONE);
 
-    option_put("OwnBook", "true");
-    option_put("BookFile", (path + ".missing").c_str());
+    option_set(OPT_OWN_BOOK, "true");
+    option_set(OPT_BOOK_FILE, (path + ".missing").c_str());
     book_reopen();
     EXPECT_EQ(book_stream, nullptr);
     EXPECT_EQ(book_pick(board), MOVE_NONE);

@@ -130,8 +130,8 @@ TEST_F(MaterialTest, WeightsScaleTheStoredValuesTruncatingTowardZero) {
         {"400", "20", "kb6/pp6/8/8/8/QQQQ4/QQQQ4/QQ2K3 w - - 0 1", INT16_MAX, INT16_MAX},
     };
     for (const row& r : rows) {
-        set_option("Material", r.material);
-        set_option("Ostra Exchange Bonus", r.exchange);
+        set_option(OPT_MATERIAL, r.material);
+        set_option(OPT_OSTRA_EXCHANGE_BONUS, r.exchange);
         material_rec m = material_compute(set(r.fen));
         EXPECT_EQ(m.opening, r.opening) << r.material << " " << r.fen;
         EXPECT_EQ(m.endgame, r.endgame) << r.material << " " << r.fen;
@@ -234,7 +234,7 @@ TEST_F(PawnTest, RecordsOfPawnStructures) {
 }
 
 TEST_F(PawnTest, WeightZeroKeepsEverythingButTheScore) {
-    set_option("Pawn Structure", "0");
+    set_option(OPT_PAWN_STRUCTURE, "0");
     pawn_row zero = rook_pawns;
     zero.opening = zero.endgame = 0;
     expect_pawn_record(pawn_compute(set(rook_pawns.fen)), zero);
@@ -263,7 +263,7 @@ TEST_F(EvaluateTest, ProbesOfTwoThreadsAgreeAndStayInTheirOwnTables) {
     EXPECT_EQ(p0.key_check, static_cast<uint32_t>(board.pawn_key >> 32));
 
     // A hit returns the stored record, also when the weights have changed since.
-    ASSERT_TRUE(option_put("Material", "50"));
+    option_set(OPT_MATERIAL, "50");
     weights_read_material(); // the tables stay as they are
     EXPECT_EQ(memcmp(&m0, &material_tables[0].entries[board.material_key & material_tables[0].mask],
                      sizeof m0),
@@ -307,7 +307,7 @@ TEST_F(EvaluateTest, OppositeBishopsHalveOnlyFullScales) {
 }
 
 TEST_F(EvaluateTest, ValuesAreClampedBelowTheMateRange) {
-    set_option("Material", "400");
+    set_option(OPT_MATERIAL, "400");
     EXPECT_EQ(eval_of("kb6/pp6/8/8/8/QQQQ4/QQQQ4/QQ2K3 w - - 0 1"), EVAL_LIMIT);
     EXPECT_EQ(eval_of("kb6/pp6/8/8/8/QQQQ4/QQQQ4/QQ2K3 b - - 0 1"), -EVAL_LIMIT);
     EXPECT_EQ(eval_of("qqqq2k1/qqqq4/qq6/8/8/8/PP6/KB6 b - - 0 1"), EVAL_LIMIT);
@@ -347,20 +347,20 @@ TEST_F(EvaluateTest, LazyExitExactlyAtTheMarginOutsideTheWindow) {
         EXPECT_EQ(evaluate(b, lazy + margin, WIDE, 0), lazy) << fen;
         EXPECT_EQ(evaluate(b, lazy + margin - 1, WIDE, 0), full) << fen;
     }
-    set_option("Ostra Lazy Eval Margin", "0");
+    set_option(OPT_OSTRA_LAZY_EVAL_MARGIN, "0");
     board_rec& b = set(LAZY_FEN);
     int lazy = lazy_value(b);
     EXPECT_EQ(evaluate(b, lazy - 1, lazy, 0), lazy);
 }
 
 TEST_F(EvaluateTest, NoLazyExitWhenSwitchedOffOrWithFewPieces) {
-    set_option("Ostra Lazy Eval", "false");
+    set_option(OPT_OSTRA_LAZY_EVAL, "false");
     board_rec& b = set(LAZY_FEN);
     int full = evaluate(b, -WIDE, WIDE, 0);
     EXPECT_EQ(evaluate(b, -WIDE, -WIDE + 1, 0), full);
     EXPECT_EQ(evaluate(b, WIDE - 1, WIDE, 0), full);
 
-    set_option("Ostra Lazy Eval", "true");
+    set_option(OPT_OSTRA_LAZY_EVAL, "true");
     // Black has only two pieces besides its king; both win scales are 2.
     board_rec& few = set("rn2k3/8/8/8/8/8/8/RN2K1N1 w - - 0 1");
     full = evaluate(few, -WIDE, WIDE, 0);
@@ -412,7 +412,7 @@ TEST_F(EvaluateTest, CachedEvaluationAnswersAsEvaluateDoes) {
     board_rec& b = set(LAZY_FEN);
     eval_cache_clear(0);
     int before = evaluate_cached(b, -WIDE, WIDE, 0);
-    set_option("Piece Activity", "300");
+    set_option(OPT_PIECE_ACTIVITY, "300");
     eval_cache_clear(0);
     set(LAZY_FEN);
     int after = evaluate_cached(b, -WIDE, WIDE, 0);

@@ -19,8 +19,7 @@ struct EvalFixture : ::testing::Test {
 
     static void SetUpTestSuite() {
         static_tables_build();
-        material_tables_allocate(THREADS);
-        pawn_tables_allocate(THREADS);
+        ASSERT_TRUE(eval_thread_tables_make(THREADS));
     }
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
@@ -42,8 +41,8 @@ struct EvalFixture : ::testing::Test {
         }
     }
     // Option change as "setoption" makes it; boards set up afterwards see it.
-    static void set_option(const char* name, const char* value) {
-        ASSERT_TRUE(option_put(name, value));
+    static void set_option(option_id id, const char* value) {
+        option_set(id, value);
         reread_weights();
     }
 

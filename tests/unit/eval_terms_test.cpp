@@ -65,7 +65,7 @@ void check_term(term t, const std::vector<term_row>& rows, int percent = 100) {
 }
 
 // The rows at the default weight, then at 0, 50 and 200 percent of option.
-void check_weighted_term(term t, const char* option, const std::vector<term_row>& rows) {
+void check_weighted_term(term t, option_id option, const std::vector<term_row>& rows) {
     for (int percent : {100, 0, 50, 200}) {
         EvalFixture::set_option(option, std::to_string(percent).c_str());
         check_term(t, rows, percent);
@@ -76,7 +76,7 @@ void check_weighted_term(term t, const char* option, const std::vector<term_row>
 
 TEST_F(TermTest, PieceActivity) {
     check_weighted_term(
-        term::pieces, "Piece Activity",
+        term::pieces, OPT_PIECE_ACTIVITY,
         {
             {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0},
             {"4k3/8/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0, 0},
@@ -105,7 +105,7 @@ TEST_F(TermTest, PieceActivity) {
 
 TEST_F(TermTest, KingSafety) {
     check_weighted_term(
-        term::king_safety, "King Safety",
+        term::king_safety, OPT_KING_SAFETY,
         {
             {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0},
             // Three unmoved shelter pawns still cost 11.
@@ -125,7 +125,7 @@ TEST_F(TermTest, KingSafety) {
 }
 
 TEST_F(TermTest, CastledFormationsNeedNoShelter) {
-    set_option("Ostra King Safety", "true");
+    set_option(OPT_OSTRA_KING_SAFETY, "true");
     const std::vector<term_row> rows = {
         {"r2qk3/8/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 0},
         {"r2qk3/8/8/8/8/6P1/5P1P/6K1 w - - 0 1", 0, 0},
@@ -141,7 +141,7 @@ TEST_F(TermTest, CastledFormationsNeedNoShelter) {
 
 TEST_F(TermTest, PassedPawns) {
     check_weighted_term(
-        term::passed_pawns, "Passed Pawns",
+        term::passed_pawns, OPT_PASSED_PAWNS,
         {
             {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0, 0},
             // Fourth rank, free stop, kings 3 and 2 squares from it.

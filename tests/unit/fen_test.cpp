@@ -182,13 +182,13 @@ TEST_F(FenTest, RefreshFollowsARebuiltTable) {
     static board_rec board;
     fen_board("4k3/8/8/8/4N3/8/8/4K3 w - - 0 1", board);
     EXPECT_EQ(board.pst_opening, 15); // the kings' values cancel out
-    option_put("Piece Square Activity", "200");
+    option_set(OPT_PIECE_SQUARE_ACTIVITY, "200");
     pst_build();
     EXPECT_FALSE(board_is_ok(board)); // the sums no longer match the table ...
     board_refresh_pst(board);
     EXPECT_TRUE(board_is_ok(board)); // ... until they are recomputed
     EXPECT_EQ(board.pst_opening, 30);
-    option_put("Piece Square Activity", "100");
+    option_set(OPT_PIECE_SQUARE_ACTIVITY, "100");
     pst_build();
 }
 

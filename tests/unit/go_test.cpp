@@ -2,6 +2,7 @@
 #include "board/values.h"
 #include "core/options.h"
 #include "search/clock.h"
+#include "search/pool.h"
 #include "search/strength.h"
 #include "search/thread.h"
 #include "shell/go.h"
@@ -19,7 +20,8 @@ class GoLimits : public ::testing::Test {
   protected:
     void SetUp() override { options_reset(); }
     void limits(const std::string& line, int turn = WHITE) {
-        set_search_limits(tokens(line), turn);
+        reset_search_state();
+        clock_plan(tokens(line), turn);
     }
 };
 
@@ -113,7 +115,7 @@ TEST_F(GoLimits, WorkedBudgetTable) {
         {"go wtime 10000 movestogo 0", false, 8.5 / 30, 4.25},
     };
     for (const auto& row : rows) {
-        option_put("Ponder", row.ponder_option ? "true" : "false");
+        option_set(OPT_PONDER, row.ponder_option ? "true" : "false");
         limits(row.line);
         EXPECT_TRUE(search_limits.time_limited) << row.line;
         EXPECT_NEAR(search_limits.target_time, row.target, 0.00005) << row.line;
@@ -167,8 +169,8 @@ TEST_F(GoLimits, MoveOverheadComesOffTheTime) {
         {"0", "0", "go wtime 60000", WHITE, 1.8667, 28.0},
     };
     for (const auto& row : rows) {
-        option_put("Move Overhead", row.overhead);
-        option_put("Search Time", row.search_time);
+        option_set(OPT_MOVE_OVERHEAD, row.overhead);
+        option_set(OPT_SEARCH_TIME, row.search_time);
         limits(row.line, row.turn);
         EXPECT_TRUE(search_limits.time_limited) << row.overhead << ": " << row.line;
         EXPECT_NEAR(search_limits.target_time, row.target, 0.00005)
@@ -207,7 +209,7 @@ TEST_F(GoLimits, OwnClockOnlyAndSearchTimeOverride) {
     EXPECT_TRUE(search_limits.time_limited);
     EXPECT_TRUE(search_limits.unbounded);
 
-    option_put("Search Time", "3");
+    option_set(OPT_SEARCH_TIME, "3");
     limits("go wtime 60000 movetime 100");
     EXPECT_DOUBLE_EQ(search_limits.max_time, 3.0);
     EXPECT_DOUBLE_EQ(search_limits.target_time, 15.0);
@@ -233,7 +235,7 @@ TEST_F(GoLimits, DepthAndMateCaps) {
         {"go mate 2147483647", "0", true, 2 * MAX_DEPTH - 1},
     };
     for (const auto& row : rows) {
-        option_put("Search Depth", row.search_depth_option);
+        option_set(OPT_SEARCH_DEPTH, row.search_depth_option);
         limits(row.line);
         EXPECT_EQ(search_limits.depth_capped, row.capped) << row.line;
         EXPECT_EQ(search_limits.depth_cap, row.cap) << row.line;
@@ -241,22 +243,25 @@ TEST_F(GoLimits, DepthAndMateCaps) {
 }
 
 TEST_F(GoLimits, ResetClearsThePreviousSearch) {
-    option_put("Number of Threads", "3");
+    option_set(OPT_THREADS, "3");
+    ASSERT_TRUE(search_threads_make(3));
     for (int t = 0; t < 3; t++) {
-        search_threads[t].slot.stop = true;
-        search_threads[t].slot.node_count.set(77);
-        search_threads[t].root.easy_move = true;
-        search_threads[t].lines[0].depth = 5;
+        search_threads[t]->slot.stop = true;
+        search_threads[t]->slot.node_count.set(77);
+        search_threads[t]->lines[0].depth = 5;
     }
+    clock_flags.easy_move = true;
+    clock_flags.previous_value = 40;
     limits("go depth 3 ponder");
     EXPECT_TRUE(search_limits.unbounded);
+    EXPECT_FALSE(clock_flags.easy_move);
+    EXPECT_EQ(clock_flags.previous_value, 0);
     for (int t = 0; t < 3; t++) {
-        EXPECT_FALSE(search_threads[t].slot.stop.load());
-        EXPECT_EQ(search_threads[t].slot.node_count.get(), 0);
-        EXPECT_EQ(search_threads[t].slot.poll_countdown,
+        EXPECT_FALSE(search_threads[t]->slot.stop.load());
+        EXPECT_EQ(search_threads[t]->slot.node_count.get(), 0);
+        EXPECT_EQ(search_threads[t]->slot.poll_countdown,
                   t == 0 ? POLL_INTERVAL : HELPER_POLL_INTERVAL);
-        EXPECT_FALSE(search_threads[t].root.easy_move);
-        EXPECT_EQ(search_threads[t].lines[0].depth, 0);
+        EXPECT_EQ(search_threads[t]->lines[0].depth, 0);
     }
 }
 
@@ -278,13 +283,12 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
     };
     for (const auto& c : cases) {
         limits(c.go);
-        EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
-        EXPECT_EQ(search_threads[0].slot.poll_countdown, c.interval) << c.go;
+        EXPECT_EQ(search_limits.poll_interval, c.interval) << c.go;
     }
     // A limited strength's small node budget is polled about ten times, and
     // ends the search at the lower of the budget and "go nodes".
-    option_put("UCI_LimitStrength", "true");
-    option_put("UCI_Elo", "1350");
+    option_set(OPT_UCI_LIMIT_STRENGTH, "true");
+    option_set(OPT_UCI_ELO, "1350");
     const int64_t budget = strength_for_elo(1350).node_budget;
     ASSERT_LT(budget, NODE_LIMIT_POLLS * SHORT_BUDGET_POLL_INTERVAL);
     const struct {
@@ -300,7 +304,7 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
         limits(c.go);
         EXPECT_TRUE(search_limits.node_limited) << c.go;
         EXPECT_EQ(search_limits.node_limit, c.limit) << c.go;
-        EXPECT_EQ(search_threads[0].slot.poll_interval, c.interval) << c.go;
+        EXPECT_EQ(search_limits.poll_interval, c.interval) << c.go;
     }
     strength = strength_rec{}; // the next tests search at full strength
 }

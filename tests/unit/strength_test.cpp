@@ -77,8 +77,8 @@ TEST_F(StrengthTest, LoadedFromTheTwoOptions) {
         {"on", "1600", false, 1600},
     };
     for (const auto& row : rows) {
-        option_put("UCI_LimitStrength", row.limit);
-        option_put("UCI_Elo", row.elo);
+        option_set(OPT_UCI_LIMIT_STRENGTH, row.limit);
+        option_set(OPT_UCI_ELO, row.elo);
         strength_load();
         EXPECT_EQ(strength.limited, row.limited) << row.limit << " " << row.elo;
         EXPECT_EQ(strength.elo, row.read_elo) << row.limit << " " << row.elo;

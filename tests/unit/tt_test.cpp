@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,7 +23,7 @@ class TransTable : public ::testing::Test {
   protected:
     void SetUp() override {
         options_reset();
-        option_put("Hash", "4");
+        option_set(OPT_HASH, "4");
         tt_setup();
         tt_allocate();
     }
@@ -34,20 +35,25 @@ uint64_t cluster_key(int n, uint32_t low = 0x1234) { return (uint64_t(n + 1) << 
 
 } // namespace
 
-// 64 GB are 2^32 slots and three: the count must not wrap at 32 bits.
+// 64 GB are 2^32 slots and three: the count must not wrap at 32 bits. A value
+// below the minimum takes the default size.
 TEST(TransTableSizing, PowerOfTwoOfBytesNotAboveTheOption) {
     struct {
-        int hash_mb;
+        const char* hash;
         uint64_t slots;
     } cases[] = {
-        {16, (1u << 20) + 3},           {20, (1u << 20) + 3},      {4, (1u << 18) + 3},
-        {1024, (1u << 26) + 3},         {2, (1u << 20) + 3},       {0, (1u << 20) + 3},
-        {-5, (1u << 20) + 3},           {31, (1u << 20) + 3},      {2048, (1u << 27) + 3},
-        {65535, (1ull << 31) + 3},      {65536, (1ull << 32) + 3}, {65537, (1ull << 32) + 3},
-        {2000000000, (1ull << 32) + 3},
+        {"16", (1u << 20) + 3},           {"20", (1u << 20) + 3},      {"4", (1u << 18) + 3},
+        {"1024", (1u << 26) + 3},         {"2", (1u << 20) + 3},       {"0", (1u << 20) + 3},
+        {"-5", (1u << 20) + 3},           {"31", (1u << 20) + 3},      {"2048", (1u << 27) + 3},
+        {"65535", (1ull << 31) + 3},      {"65536", (1ull << 32) + 3}, {"65537", (1ull << 32) + 3},
+        {"2000000000", (1ull << 32) + 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(tt_slot_count_for(c.hash_mb), c.slots) << c.hash_mb;
+    for (const auto& c : cases) {
+        option_set(OPT_HASH, c.hash);
+        EXPECT_EQ(tt_slot_count_for(options.hash_mb), c.slots) << c.hash;
+    }
     EXPECT_EQ(HASH_MAX_MB, 65536) << "a 64-bit build";
+    options_reset();
 }
 
 // The table takes at most half the physical memory: a huge "Hash" is sized
@@ -57,15 +63,19 @@ TEST(TransTableSizing, HugeValuesAreClampedToHalfTheMemory) {
     int limit = tt_memory_limit_mb();
     ASSERT_GE(limit, HASH_MIN_MB) << "the machine's memory is known";
     EXPECT_LE(uint64_t(limit), platform_physical_memory_mb() / 2);
-    for (int hash : {limit + 1, 65536, 2000000000}) {
-        int table = tt_table_mb(hash);
+    for (const std::string& hash :
+         {std::to_string(limit + 1), std::string("65536"), std::string("2000000000")}) {
+        option_set(OPT_HASH, hash.c_str());
+        int table = tt_table_mb(options.hash_mb);
         EXPECT_LE(table, limit) << hash;
         EXPECT_GT(table, limit / 2) << hash;
         EXPECT_EQ(table & (table - 1), 0) << hash;
     }
     EXPECT_EQ(tt_table_mb(64), 64);
     EXPECT_EQ(tt_table_mb(100), 64);
-    EXPECT_EQ(tt_table_mb(2), 16);
+    option_set(OPT_HASH, "2");
+    EXPECT_EQ(tt_table_mb(options.hash_mb), 16);
+    options_reset();
 }
 
 TEST_F(TransTable, HashOptionBelowFourAfterInitialisationLeavesTheTable) {

@@ -49,9 +49,9 @@ TEST_F(WeightsTest, DefaultTableValues) {
 
 TEST_F(WeightsTest, BlackMirrorsWhiteWithTheSignChanged) {
     for (const char* percent : {"100", "37", "250"}) {
-        option_put("Piece Square Activity", percent);
-        option_put("King Safety", percent);
-        option_put("Pawn Structure", percent);
+        option_set(OPT_PIECE_SQUARE_ACTIVITY, percent);
+        option_set(OPT_KING_SAFETY, percent);
+        option_set(OPT_PAWN_STRUCTURE, percent);
         pst_build();
         for (int white = 0; white < KIND_COUNT; white += 2)
             for (int s = 0; s < PLAYING_SQUARES; s++)
@@ -62,7 +62,7 @@ TEST_F(WeightsTest, BlackMirrorsWhiteWithTheSignChanged) {
 }
 
 TEST_F(WeightsTest, EachOptionScalesItsRows) {
-    option_put("Piece Square Activity", "50");
+    option_set(OPT_PIECE_SQUARE_ACTIVITY, "50");
     pst_build();
     EXPECT_EQ(pst_weight, 128);
     EXPECT_EQ(pst(W_KNIGHT, A8, PHASE_OPENING), -67); // -135 * 128 / 256, toward zero
@@ -74,8 +74,8 @@ TEST_F(WeightsTest, EachOptionScalesItsRows) {
     EXPECT_EQ(pst(W_PAWN, D4, PHASE_OPENING), 25); // "Pawn Structure" governs the pawns
 
     options_reset();
-    option_put("Pawn Structure", "1");
-    option_put("King Safety", "200");
+    option_set(OPT_PAWN_STRUCTURE, "1");
+    option_set(OPT_KING_SAFETY, "200");
     pst_build();
     EXPECT_EQ(pst(W_PAWN, D4, PHASE_OPENING), 0); // 25 * 3 / 256
     EXPECT_EQ(pst(W_KING, G1, PHASE_OPENING), 100);
@@ -84,17 +84,17 @@ TEST_F(WeightsTest, EachOptionScalesItsRows) {
 }
 
 TEST_F(WeightsTest, ReadersFollowTheOptions) {
-    option_put("Material", "0");
-    option_put("Ostra Exchange Bonus", "35");
-    option_put("Pawn Structure", "400");
-    option_put("Piece Activity", "50");
-    option_put("King Safety", "1");
-    option_put("Passed Pawns", "abc"); // not a number: 0
-    option_put("Ostra Lazy Eval", "no");
-    option_put("Ostra Lazy Eval Margin", "321");
-    option_put("Ostra King Safety", "YES");
-    option_put("Ostra King Safety Margin", "900");
-    option_put("Piece Square Activity", "99999999999"); // far out of range: clamped, no overflow
+    option_set(OPT_MATERIAL, "0");
+    option_set(OPT_OSTRA_EXCHANGE_BONUS, "35");
+    option_set(OPT_PAWN_STRUCTURE, "400");
+    option_set(OPT_PIECE_ACTIVITY, "50");
+    option_set(OPT_KING_SAFETY, "1");
+    option_set(OPT_PASSED_PAWNS, "abc"); // not a number: 0
+    option_set(OPT_OSTRA_LAZY_EVAL, "no");
+    option_set(OPT_OSTRA_LAZY_EVAL_MARGIN, "321");
+    option_set(OPT_OSTRA_KING_SAFETY, "YES");
+    option_set(OPT_OSTRA_KING_SAFETY_MARGIN, "900");
+    option_set(OPT_PIECE_SQUARE_ACTIVITY, "99999999999"); // far out of range: clamped, no overflow
     read_eval_weights();
     EXPECT_EQ(material_weight, 0);
     EXPECT_EQ(exchange_bonus, 35);
@@ -113,16 +113,16 @@ TEST_F(WeightsTest, ReadersFollowTheOptions) {
 // rebuilds the table, whatever the option; the global board's sums follow.
 TEST_F(WeightsTest, SetoptionRefreshRebuildsTheTable) {
     board_from_fen(global_board, "4k3/8/8/8/4N3/8/8/4K3 w - - 0 1");
-    option_put("Piece Square Activity", "200");
-    option_put("Material", "400");
-    option_put("Hash", "32");
+    option_set(OPT_PIECE_SQUARE_ACTIVITY, "200");
+    option_set(OPT_MATERIAL, "400");
+    option_set(OPT_HASH, "32");
     refresh_eval_settings();
     EXPECT_EQ(material_weight, 1024);
     EXPECT_EQ(pst(W_KNIGHT, E4, PHASE_OPENING), 30);
     EXPECT_EQ(global_board.pst_opening, 30);
     EXPECT_TRUE(board_is_ok(global_board));
     pst_table[0][0][0] = 1234; // a stray value goes when an unrelated option is set
-    option_put("MultiPV", "3");
+    option_set(OPT_MULTIPV, "3");
     refresh_eval_settings();
     EXPECT_EQ(pst_table[0][0][0], -15);
 }
