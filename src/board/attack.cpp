@@ -158,6 +158,111 @@ int exchange_continue(exchange_side sides[2], const board_rec& board, int side, 
     return rest > 0 ? rest : 0;
 }
 
+// ---- the exchange decided against a threshold ----
+// The same exchange as exchange_eval, with each side's men kept as square sets
+// by type and listed only when the side first has to capture: the answer is
+// known as soon as the value at stake cannot reach the bound or cannot fall
+// below it. The men are taken in the order of exchange_eval's lists, which
+// decides which man a capture uncovers: the cheapest type first; within a type
+// a man that joined during the exchange (the latest first), then the men listed
+// at the start (the pawn of the lower file first, of the pieces the one last in
+// the piece list), then the men that joined before the listing (the latest
+// first).
+constexpr int EXCHANGE_TYPES = KING_TYPE + 1;
+constexpr int exchange_type_value[EXCHANGE_TYPES] = {PAWN_VALUE, KNIGHT_VALUE, BISHOP_VALUE,
+                                                     ROOK_VALUE, QUEEN_VALUE,  KING_VALUE};
+
+struct exchange_men {
+    bits_t by_type[EXCHANGE_TYPES]; // men that may still capture on the target
+    bits_t joined;                  // men that joined behind a man in front of them
+    bits_t joined_early;            // those of them that joined before the listing
+    int joined_count;
+    int joined_order[EXCHANGE_LIST_SIZE]; // their 64-indexes in joining order
+};
+
+void men_join(exchange_men& side, int index, int type, bool early) {
+    bits_t bit = square_bit(index);
+    side.by_type[type] |= bit;
+    side.joined |= bit;
+    if (early) side.joined_early |= bit;
+    side.joined_order[side.joined_count++] = index;
+}
+
+int latest_joined(const exchange_men& side, bits_t set) {
+    int i = side.joined_count - 1;
+    while (!(set & square_bit(side.joined_order[i]))) i--;
+    return side.joined_order[i];
+}
+
+// Which of two or more men of one type captures first.
+[[gnu::noinline]] int men_choose(const exchange_men& side, const board_rec& board, bits_t set,
+                                 int type) {
+    if (bits_t late = set & side.joined & ~side.joined_early) return latest_joined(side, late);
+    bits_t listed = set & ~side.joined;
+    if (listed == 0) return latest_joined(side, set);
+    if (type == PAWN_TYPE || (listed & (listed - 1)) == 0) return bits_lowest(listed);
+    int best = bits_lowest(listed);
+    for (listed &= listed - 1; listed; listed &= listed - 1) {
+        int index = bits_lowest(listed);
+        if (board.list_index[to_square(index)] > board.list_index[to_square(best)]) best = index;
+    }
+    return best;
+}
+
+// The men of colour that attack target directly (the man on exclude, the mover, left out).
+void men_list(exchange_men& side, const board_rec& board, int target, int colour, bits_t exclude) {
+    const bits_t* kinds = board.kind_bits;
+    int index = to_index(target);
+    bits_t diagonal = diagonal_sliders(board, colour) & bishop_lines[index];
+    bits_t orthogonal = orthogonal_sliders(board, colour) & rook_lines[index];
+    if (diagonal) diagonal &= bishop_attacks(index, board_occupied(board));
+    if (orthogonal) orthogonal &= rook_attacks(index, board_occupied(board));
+    bits_t keep = ~exclude;
+    side.by_type[PAWN_TYPE] |=
+        pawn_capture_targets(square_bit(index), colour ^ 1) & kinds[KIND_PAWN + colour] & keep;
+    side.by_type[KNIGHT_TYPE] |= knight_bits[index] & kinds[KIND_KNIGHT + colour] & keep;
+    side.by_type[BISHOP_TYPE] |= diagonal & kinds[KIND_BISHOP + colour] & keep;
+    side.by_type[ROOK_TYPE] |= orthogonal & kinds[KIND_ROOK + colour] & keep;
+    side.by_type[QUEEN_TYPE] |= (diagonal | orthogonal) & kinds[KIND_QUEEN + colour] & keep;
+    side.by_type[KING_TYPE] |= king_bits[index] & kinds[KIND_KING + colour] & keep;
+}
+
+bool men_left(const exchange_men& side) {
+    return (side.by_type[PAWN_TYPE] | side.by_type[KNIGHT_TYPE] | side.by_type[BISHOP_TYPE] |
+            side.by_type[ROOK_TYPE] | side.by_type[QUEEN_TYPE] | side.by_type[KING_TYPE]) != 0;
+}
+
+// Takes the side's next man off (the side has one): its 64-index, and its type.
+int men_take(exchange_men& side, const board_rec& board, int* type) {
+    int t = PAWN_TYPE;
+    while (side.by_type[t] == 0) t++;
+    bits_t set = side.by_type[t];
+    int index = (set & (set - 1)) == 0 ? bits_lowest(set) : men_choose(side, board, set, t);
+    side.by_type[t] ^= square_bit(index);
+    *type = t;
+    return index;
+}
+
+// The slider behind the man on from, on the line from target through from,
+// joins its colour's men.
+void men_uncover(exchange_men sides[2], const board_rec& board, int from, int target, bool early) {
+    int step = line_step(target - from);
+    if (step == 0) return;
+    int direction = ray_direction(-step);
+    bits_t beyond = ray_bits[direction][to_index(from)] & board_occupied(board);
+    if (beyond == 0) return;
+    int index = direction < RAY_FIRST_RAISING ? bits_highest(beyond) : bits_lowest(beyond);
+    int code = board.square[to_square(index)];
+    if (code & slider_flags(step))
+        men_join(sides[is_colour(code, WHITE) ? WHITE : BLACK], index, type_index[code], early);
+}
+
+void men_clear(exchange_men& side) {
+    for (bits_t& set : side.by_type) set = 0;
+    side.joined = side.joined_early = 0;
+    side.joined_count = 0;
+}
+
 } // namespace
 
 void attack_tables_build() {
@@ -296,6 +401,81 @@ int exchange_eval(int move, const board_rec& board) {
     return captured - (lost > 0 ? lost : 0);
 }
 
+bool exchange_at_least(int move, const board_rec& board, int threshold) {
+    int from = move_from(move), to = move_to(move);
+    int me = board.turn, opp = me ^ 1;
+    int kind = move_kind(move);
+    int on_target =
+        kind == MOVE_PROMOTION ? piece_value[promote_code(move)] : piece_value[board.square[from]];
+    int captured = piece_value[board.square[to]];
+    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
+    if (kind == MOVE_EN_PASSANT) captured += PAWN_VALUE;
+    // The exchange gives at most what the move takes, and at least that less the
+    // mover, unless a pawn that takes back on the last rank becomes a queen.
+    int margin = captured - threshold;
+    if (margin < 0) return false;
+    bool promotes = promotion_row[to];
+    if (!promotes && on_target <= margin) return true;
+    // Mostly a pawn or a knight answers, the cheapest men (and never men that a
+    // capture uncovers): when giving up the mover for it already misses the
+    // bound, no more of the exchange is needed.
+    if (!promotes) {
+        int to64 = move_to_index(move);
+        const bits_t* kinds = board.kind_bits;
+        int need = on_target - margin;
+        if (pawn_capture_targets(square_bit(to64), me) & kinds[KIND_PAWN + opp]) {
+            if (PAWN_VALUE < need) return false;
+        } else if (knight_bits[to64] & kinds[KIND_KNIGHT + opp]) {
+            if (KNIGHT_VALUE < need) return false;
+        }
+    }
+
+    exchange_men sides[2];
+    men_clear(sides[WHITE]);
+    men_clear(sides[BLACK]);
+    men_uncover(sides, board, from, to, true);
+    if (kind == MOVE_EN_PASSANT) men_uncover(sides, board, to ^ STEP_UP, to, true);
+    men_list(sides[opp], board, to, opp, 0);
+    if (!men_left(sides[opp])) return true;
+    if (on_target == KING_VALUE) return captured - KING_VALUE >= threshold;
+    int type;
+    int index = men_take(sides[opp], board, &type);
+    men_uncover(sides, board, to_square(index), to, false);
+    int value = exchange_type_value[type];
+    if (value == PAWN_VALUE && promotes) {
+        value = QUEEN_VALUE;
+        on_target += QUEEN_VALUE - PAWN_VALUE;
+    }
+    // Whether side, going on capturing where a man worth standing stands, wins at
+    // least need (exchange_continue(side, standing) >= need); the answer is that
+    // negated when flipped. It is need <= 0 at once, and no when standing (with a
+    // pawn's promotion) is below need; otherwise side wins at least need exactly
+    // when the opponent, going on against side's capturer, wins at most standing - need.
+    int side = me, standing = value, need = on_target - margin;
+    bool flipped = false, own_listed = false;
+    for (;;) {
+        if (need <= 0) return !flipped;
+        if ((promotes ? standing + QUEEN_VALUE - PAWN_VALUE : standing) < need) return flipped;
+        if (side == me && !own_listed) {
+            men_list(sides[me], board, to, me, square_bit(move_from_index(move)));
+            own_listed = true;
+        }
+        if (!men_left(sides[side])) return flipped;
+        index = men_take(sides[side], board, &type);
+        if (standing == KING_VALUE) return (KING_VALUE >= need) != flipped;
+        men_uncover(sides, board, to_square(index), to, false);
+        value = exchange_type_value[type];
+        if (value == PAWN_VALUE && promotes) {
+            value = QUEEN_VALUE;
+            standing += QUEEN_VALUE - PAWN_VALUE;
+        }
+        need = standing - need + 1;
+        standing = value;
+        side ^= 1;
+        flipped = !flipped;
+    }
+}
+
 bool capture_not_losing(int move, const board_rec& board) {
     int kind = move_kind(move);
     if (kind == MOVE_EN_PASSANT) return true;
@@ -305,5 +485,5 @@ bool capture_not_losing(int move, const board_rec& board) {
         if (kind == MOVE_PROMOTION) return true;
         if (piece_value[victim] >= piece_value[board.square[move_from(move)]]) return true;
     }
-    return exchange_eval(move, board) >= 0;
+    return exchange_at_least(move, board, 0);
 }

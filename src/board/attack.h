@@ -86,6 +86,9 @@ bool piece_is_pinned(const board_rec& board, int square, int colour);
 // quiet; not castling or the null move) in piece-value units for the mover: the
 // first capture is forced, every later one is made only when it does not lose.
 int exchange_eval(int move, const board_rec& board);
+// exchange_eval(move, board) >= threshold, decided without playing out more of
+// the exchange than the answer needs.
+bool exchange_at_least(int move, const board_rec& board, int threshold);
 // The move is not expected to lose material: en passant, a capture of a man worth
 // at least the capturer, a capturing promotion, or an exchange value of at least
 // 0 (under-promotions always lose).

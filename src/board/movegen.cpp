@@ -103,6 +103,13 @@ bool pawn_evasion(move_list& list, int from, int to, bool stop_at_first) {
 bool piece_evasions(move_list& list, const board_rec& board, int target, bool legal_only,
                     bool stop_at_first) {
     int me = board.turn;
+    // Mostly no piece reaches the square: then the list is not walked.
+    int index = to_index(target);
+    bits_t occupied = board_occupied(board);
+    if ((knight_bits[index] & board.kind_bits[KIND_KNIGHT + me]) == 0 &&
+        (diagonal_sliders(board, me) & bishop_attacks(index, occupied)) == 0 &&
+        (orthogonal_sliders(board, me) & rook_attacks(index, occupied)) == 0)
+        return false;
     for (const int* s = board.piece_list[me] + 1; *s; s++) {
         if (!attacks_over_empty(board, board.square[*s], *s, target) ||
             (legal_only && piece_is_pinned(board, *s, me)))
@@ -112,23 +119,22 @@ bool piece_evasions(move_list& list, const board_rec& board, int target, bool le
     return false;
 }
 
-// The step goes straight away from a checking slider along its line (the square
-// looks free only because the king itself blocks the line).
-bool steps_along_check_line(const attack_rec& checkers, int step) {
-    for (int i = 0; i < checkers.count; i++)
-        if (step == -checkers.inc[i]) return true;
-    return false;
-}
-
+// The king's steps come in king_steps order, which is the order of their
+// 64-indexes from the lowest up.
 bool king_evasions(move_list& list, const board_rec& board, const attack_rec& checkers,
                    bool legal_only, bool stop_at_first) {
-    int me = board.turn, king = king_square(board, me), own = colour_flag(me);
-    for (const int* step = king_steps; *step; step++) {
-        if (steps_along_check_line(checkers, *step)) continue;
-        int to = king + *step, target = board.square[to];
-        if (target == OFF_BOARD || (target & own)) continue;
-        if (legal_only && square_attacked_by(board, to, me ^ 1)) continue;
-        if (add_or_stop(list, make_move_value(king, to), stop_at_first)) return true;
+    int me = board.turn, king = king_square(board, me), king_index = to_index(king);
+    bits_t targets = king_bits[king_index] & ~board.occupied[me];
+    // A step straight away from a checking slider only looks free: the king blocks the line.
+    for (int i = 0; i < checkers.count; i++) {
+        int away = king - checkers.inc[i];
+        if (checkers.inc[i] != 0 && is_playing_square(away)) targets &= ~square_bit(to_index(away));
+    }
+    int bits = king_index << 6;
+    for (; targets; targets &= targets - 1) {
+        int to_index64 = bits_lowest(targets);
+        if (legal_only && square_attacked_by(board, to_square(to_index64), me ^ 1)) continue;
+        if (add_or_stop(list, bits | to_index64, stop_at_first)) return true;
     }
     return false;
 }
@@ -265,21 +271,44 @@ void generate_all(move_list& list, const board_rec& board) {
     generate_castles(list, board);
 }
 
+namespace {
+
+// A slider's lines by (code & SLIDER_FLAGS) >> SLIDER_LINE_SHIFT: 1 diagonal, 2
+// orthogonal, 3 both; and the ray directions of its steps, in step order.
+constexpr int SLIDER_LINE_SHIFT = 5;
+static_assert(DIAGONAL_FLAG >> SLIDER_LINE_SHIFT == 1 && ORTHOGONAL_FLAG >> SLIDER_LINE_SHIFT == 2);
+constexpr int slider_directions[4][RAY_DIRECTIONS] = {
+    {},
+    {RAY_DOWN_LEFT, RAY_DOWN_RIGHT, RAY_UP_LEFT, RAY_UP_RIGHT},
+    {RAY_DOWN, RAY_LEFT, RAY_RIGHT, RAY_UP},
+    {RAY_DOWN_LEFT, RAY_DOWN, RAY_DOWN_RIGHT, RAY_LEFT, RAY_RIGHT, RAY_UP_LEFT, RAY_UP,
+     RAY_UP_RIGHT},
+};
+
+inline bits_t slider_lines(int lines, int index) {
+    return (lines & 1 ? bishop_lines[index] : 0) | (lines & 2 ? rook_lines[index] : 0);
+}
+
+} // namespace
+
 void generate_captures(move_list& list, const board_rec& board) {
     int me = board.turn, opp_flag = colour_flag(me ^ 1);
     bits_t enemy = board.occupied[me ^ 1], occupied = enemy | board.occupied[me];
     for (const int* s = board.piece_list[me]; *s; s++) {
         int code = board.square[*s], index = to_index(*s), bits = index << 6;
         if (code & SLIDER_FLAGS) {
+            // Mostly no enemy man shares a line with the slider: its attacks are not needed.
+            int lines = (code & SLIDER_FLAGS) >> SLIDER_LINE_SHIFT;
+            if ((slider_lines(lines, index) & enemy) == 0) continue;
             // At most one capture per ray: emitted in step order, as the walk would.
             bits_t captures = piece_attacks(code, index, occupied) & enemy;
-            if (captures == 0) continue;
-            for (const int* step = step_list[code]; *step; step++) {
+            for (const int* direction = slider_directions[lines]; captures; direction++) {
                 // Written always, kept only when the ray holds a capture: no branch to mispredict.
-                bits_t capture = captures & ray_bits[ray_direction(*step)][index];
+                bits_t capture = captures & ray_bits[*direction][index];
                 list.move[list.size] =
                     static_cast<move_t>(bits | bits_lowest(capture | square_bit(63)));
                 list.size += capture != 0;
+                captures ^= capture;
             }
         } else {
             // Knight jumps and king steps come in step order from the lowest index up.
@@ -315,7 +344,9 @@ void generate_quiets(move_list& list, const board_rec& board) {
 }
 
 bool generate_evasions(move_list& list, const board_rec& board, const attack_rec& checkers,
-                       bool legal_only, bool stop_at_first) {
+                       evasion_mode mode) {
+    const bool legal_only = mode != EVASIONS_PSEUDO_LEGAL;
+    const bool stop_at_first = mode == EVASIONS_ANY_LEGAL;
     list.size = 0;
     if (king_evasions(list, board, checkers, legal_only, stop_at_first)) return true;
     if (checkers.count >= 2) return false;
@@ -434,7 +465,7 @@ void generate_legal(move_list& list, board_rec& board) {
     attack_rec checkers;
     find_checkers(board, checkers);
     if (checkers.count > 0) {
-        generate_evasions(list, board, checkers, true, false);
+        generate_evasions(list, board, checkers, EVASIONS_LEGAL);
     } else {
         generate_all(list, board);
         legal_filter(list, board);
@@ -448,9 +479,7 @@ bool move_is_pseudo_legal(board_rec& board, int move, int stored_kind) {
         if (stored_kind == STORED_KILLER && kind != MOVE_CASTLE) return false;
         move_list all;
         generate_all(all, board);
-        bool found = false;
-        for (int i = 0; i < all.size && !found; i++) found = all.move[i] == move;
-        return found && keeps_king_safe(board, move);
+        return move_list_contains(all, move) && keeps_king_safe(board, move);
     }
     if (move_promote_piece(move) != 0) return false; // no generator makes such a value
     int me = board.turn, from = move_from(move), to = move_to(move);
@@ -479,7 +508,7 @@ bool is_checkmated(board_rec& board) {
     find_checkers(board, checkers);
     if (checkers.count == 0) return false;
     move_list list;
-    return !generate_evasions(list, board, checkers, true, true);
+    return !generate_evasions(list, board, checkers, EVASIONS_ANY_LEGAL);
 }
 
 bool is_rule_draw(board_rec& board) {

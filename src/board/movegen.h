@@ -46,12 +46,17 @@ void generate_castles(move_list& list, const board_rec& board);
 void generate_captures(move_list& list, const board_rec& board);
 // Moves that neither capture nor promote; no castling.
 void generate_quiets(move_list& list, const board_rec& board);
+// What generate_evasions adds.
+enum evasion_mode : int {
+    EVASIONS_PSEUDO_LEGAL, // every evasion, legal or not
+    EVASIONS_LEGAL,        // the legal evasions
+    EVASIONS_ANY_LEGAL,    // nothing: it tells whether there is a legal evasion
+};
 // Side to move in check, checkers from find_checkers: empties the list and adds
-// the king moves, then (single check) captures of the checker and blocks. With
-// legal_only every move added is legal; with stop_at_first it returns true at the
-// first qualifying move (adding nothing); otherwise false.
+// the king moves, then (single check) captures of the checker and blocks. True
+// for EVASIONS_ANY_LEGAL when there is a legal evasion; otherwise false.
 bool generate_evasions(move_list& list, const board_rec& board, const attack_rec& checkers,
-                       bool legal_only, bool stop_at_first);
+                       evasion_mode mode);
 // Side to move not in check: quiet pseudo-legal moves that give check, by
 // discovery first, then direct checks by pieces, then pawn pushes.
 void generate_quiet_checks(move_list& list, board_rec& board);

@@ -4,16 +4,6 @@
 
 #include <cstring>
 
-// Entry points at 0, 2, 8, 10 and 13; losing captures come last, after the quiet moves.
-const int stage_sequence[STAGE_SEQUENCE_SIZE] = {
-    STAGE_SORTED,     STAGE_END, // SEQ_IN_CHECK
-    STAGE_HASH,       STAGE_CAPTURES, STAGE_KILLERS,
-    STAGE_QUIETS,     STAGE_LOSING,   STAGE_END, // SEQ_NORMAL
-    STAGE_Q_EVASIONS, STAGE_END,                 // SEQ_Q_EVASIONS
-    STAGE_Q_CAPTURES, STAGE_Q_CHECKS, STAGE_END, // SEQ_Q_CHECKS
-    STAGE_Q_CAPTURES, STAGE_END,                 // SEQ_Q_CAPTURES
-};
-
 namespace {
 
 void sort_captures(move_list& list, const board_rec& board) {
@@ -104,7 +94,7 @@ bool passes(picker_rec& p, int m) {
     case STAGE_QUIETS: {
         if (m == p.hash_move || m == p.first_killer || m == p.second_killer) return false;
         if (!keeps_king_safe(board, m)) return false;
-        p.history_slot = history_index(board, m);
+        p.history_entry = history_index(board, m);
         return true;
     }
     default:
@@ -133,7 +123,7 @@ void picker_start(picker_rec& picker, board_rec& board, int hash_move, int first
     picker.stage_index = entry;
     picker.stage = STAGE_NONE;
     picker.next_index = 0;
-    picker.history_slot = -1;
+    picker.history_entry = -1;
     picker.board = &board;
     picker.list.size = 0;
     picker.bad_count = 0;
@@ -144,7 +134,7 @@ int picker_next(picker_rec& picker, const history_rec& h) {
         if (picker.stage != STAGE_NONE) {
             while (picker.next_index < picker.list.size) {
                 int m = picker.list.move[picker.next_index++];
-                picker.history_slot = -1;
+                picker.history_entry = -1;
                 if (passes(picker, m)) return m;
             }
         }

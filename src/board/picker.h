@@ -34,13 +34,42 @@ constexpr int STAGE_Q_CAPTURES = 8;
 constexpr int STAGE_Q_CHECKS = 9;
 constexpr int STAGE_END = 10;
 
-// Entry points of stage_sequence.
-constexpr int SEQ_IN_CHECK = 0;
-constexpr int SEQ_NORMAL = 2;
-constexpr int SEQ_Q_EVASIONS = 8;
-constexpr int SEQ_Q_CHECKS = 10;
-constexpr int SEQ_Q_CAPTURES = 13;
+// The stage sequences, one after another, each ending with STAGE_END: in check
+// (the list the search sorted), normal (losing captures last, after the quiet
+// moves), and the quiescence search's evasions, captures with quiet checks, and
+// captures alone.
 constexpr int STAGE_SEQUENCE_SIZE = 256;
+// clang-format off
+inline constexpr int stage_sequence[STAGE_SEQUENCE_SIZE] = {
+    STAGE_SORTED,     STAGE_END,
+    STAGE_HASH,       STAGE_CAPTURES, STAGE_KILLERS, STAGE_QUIETS, STAGE_LOSING, STAGE_END,
+    STAGE_Q_EVASIONS, STAGE_END,
+    STAGE_Q_CAPTURES, STAGE_Q_CHECKS, STAGE_END,
+    STAGE_Q_CAPTURES, STAGE_END,
+};
+// clang-format on
+
+// Where the n-th sequence of stage_sequence starts.
+constexpr int stage_sequence_start(int n) {
+    int at = 0;
+    for (int k = 0; k < n; k++) {
+        while (stage_sequence[at] != STAGE_END) at++;
+        at++;
+    }
+    return at;
+}
+
+// Entry points of stage_sequence.
+constexpr int SEQ_IN_CHECK = stage_sequence_start(0);
+constexpr int SEQ_NORMAL = stage_sequence_start(1);
+constexpr int SEQ_Q_EVASIONS = stage_sequence_start(2);
+constexpr int SEQ_Q_CHECKS = stage_sequence_start(3);
+constexpr int SEQ_Q_CAPTURES = stage_sequence_start(4);
+static_assert(stage_sequence[SEQ_IN_CHECK] == STAGE_SORTED &&
+              stage_sequence[SEQ_NORMAL] == STAGE_HASH &&
+              stage_sequence[SEQ_Q_EVASIONS] == STAGE_Q_EVASIONS &&
+              stage_sequence[SEQ_Q_CHECKS + 1] == STAGE_Q_CHECKS &&
+              stage_sequence[SEQ_Q_CAPTURES + 1] == STAGE_END);
 
 constexpr int HISTORY_SIZE = KIND_COUNT * PLAYING_SQUARES;
 constexpr int HISTORY_ONE = 16384;         // hits/tries ratio 1, and the score ceiling
@@ -54,15 +83,13 @@ constexpr int BAD_CAPTURE_PENALTY = -28000;
 constexpr int FIRST_KILLER_ORDER = 4;
 constexpr int SECOND_KILLER_ORDER = 2;
 
-extern const int stage_sequence[STAGE_SEQUENCE_SIZE];
-
 struct picker_rec {
     int hash_move;
     int first_killer, second_killer;
-    int stage_index;  // next entry of stage_sequence
-    int stage;        // the stage whose list is being returned
-    int next_index;   // next index in list
-    int history_slot; // history index of the move just returned when quiet, else -1
+    int stage_index;   // next entry of stage_sequence
+    int stage;         // the stage whose list is being returned
+    int next_index;    // next index in list
+    int history_entry; // history index of the move just returned when quiet, else -1
     board_rec* board;
     move_list list;
     int bad_count;
@@ -121,8 +148,8 @@ int picker_next(picker_rec& picker, const history_rec& h);
 // picker_next returned last: HISTORY_ONE unless it came from the quiet stage.
 // Read before the thread's tables change (before the move is searched).
 inline int picker_history_value(const picker_rec& picker, const history_rec& h) {
-    if (picker.history_slot < 0) return HISTORY_ONE;
-    return h.hits[picker.history_slot] * HISTORY_ONE / h.tries[picker.history_slot];
+    if (picker.history_entry < 0) return HISTORY_ONE;
+    return h.hits[picker.history_entry] * HISTORY_ONE / h.tries[picker.history_entry];
 }
 // A quiet move raised alpha at height ply: it becomes the first killer and its
 // score grows by depth squared. board is the node's position.

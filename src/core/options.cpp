@@ -80,9 +80,9 @@ constexpr option_rec option_table[] = {
     {OPT_OSTRA_LAZY_EVAL_MARGIN,  "Ostra Lazy Eval Margin",   true,  OPTION_SPIN,   figure<LAZY_EVAL_MARGIN_DEFAULT>.text, 0, 900, nullptr, &options.lazy_eval_margin, nullptr, ACTS_WHEN_READ},
     {OPT_OSTRA_EXCHANGE_BONUS,    "Ostra Exchange Bonus",     false, OPTION_SPIN,   figure<EXCHANGE_BONUS_DEFAULT>.text, 0, 100, nullptr, &options.exchange_bonus, nullptr, ACTS_WHEN_READ},
     {OPT_OSTRA_KING_SAFETY,       "Ostra King Safety",        true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.king_safety_variant, ACTS_WHEN_READ},
-    {OPT_OSTRA_KING_SAFETY_MARGIN, "Ostra King Safety Margin", true, OPTION_SPIN,   figure<KING_SAFETY_MARGIN_DEFAULT>.text, 500, 3000, nullptr, &options.king_safety_margin, nullptr, ACTS_WHEN_READ},
-    {OPT_OSTRA_EXTENDED_HISTORY_PRUNING, "Ostra Extended History Pruning", true, OPTION_CHECK, "false", 0, 0, nullptr, nullptr, &options.extended_history_pruning, ACTS_WHEN_READ},
-    {OPT_OSTRA_HISTORY_THRESHOLD, "Ostra History Threshold",  false, OPTION_SPIN,   "40",              0, 100,  nullptr, &options.extended_history_threshold, nullptr, ACTS_WHEN_READ},
+    {OPT_OSTRA_KING_SAFETY_MARGIN, "Ostra King Safety Margin", true, OPTION_SPIN,   "1700", 500, 3000, nullptr, nullptr, nullptr, ACTS_WHEN_READ},
+    {OPT_OSTRA_EXTENDED_HISTORY_PRUNING, "Ostra Extended History Pruning", true, OPTION_CHECK, "false", 0, 0, nullptr, nullptr, nullptr, ACTS_WHEN_READ},
+    {OPT_OSTRA_HISTORY_THRESHOLD, "Ostra History Threshold",  false, OPTION_SPIN,   "40",              0, 100,  nullptr, nullptr, nullptr, ACTS_WHEN_READ},
     {OPT_NUMBER_OF_THREADS,       "Number of Threads",        true,  OPTION_SPIN,   figure<THREADS_DEFAULT>.text, 1, NUMBER_OF_THREADS_MAX, nullptr, &options.threads, nullptr, MAKES_THREADS},
     {OPT_UCI_CHESS960,            "UCI_Chess960",             true,  OPTION_CHECK,  "false",           0, 0,    nullptr, nullptr, &options.chess960, ACTS_WHEN_READ},
     {OPT_SYZYGY_PATH,             "SyzygyPath",               true,  OPTION_STRING, OPTION_EMPTY_TEXT, 0, 0,    nullptr, nullptr, nullptr, RELOADS_BITBASES, true},
@@ -142,6 +142,7 @@ int choice_index(const option_rec& row, const char* text) {
 }
 
 void parse_field(const option_rec& row, const char* text) {
+    if (row.number == nullptr && row.flag == nullptr) return;
     switch (row.type) {
     case OPTION_SPIN:
         *row.number = clamp_to(text_to_int(text), row.min, row.max);

@@ -8,10 +8,11 @@
 //
 // Values are kept as the text given (announced so by "uci", stored unchecked),
 // and option_set parses that text once, into the option's typed field of
-// `options`: a spin clamped to its announced range (a size below its minimum
-// takes the default), a check true for "true", "yes" or "1" in any case, a combo
-// the index of the choice named. Readers read the field: `options.multipv`,
-// `options.ponder`; string options are read as text (option_text).
+// `options` (where something reads it): a spin clamped to its announced range
+// (a size below its minimum takes the default), a check true for "true", "yes"
+// or "1" in any case, a combo the index of the choice named. Readers read the
+// field: `options.multipv`, `options.ponder`; string options are read as text
+// (option_text).
 //
 // Writing: option_set(id, text) is the one setter, for the shell's "setoption",
 // the bench, the tool and the tests. Rows that share a field are one setting
@@ -38,7 +39,6 @@ constexpr int HASH_MAX_MB = sizeof(void*) >= 8 ? 65536 : 1024;
 constexpr int MOVE_OVERHEAD_MAX_MS = 5000;
 constexpr int EXCHANGE_BONUS_DEFAULT = 20;
 constexpr int LAZY_EVAL_MARGIN_DEFAULT = 200;
-constexpr int KING_SAFETY_MARGIN_DEFAULT = 1700;
 // The most search threads ("Threads"; where the address space is 32 bits, as
 // many as "Number of Threads" announces) and principal variations ("MultiPV"):
 // the per-thread records and the report are sized by them.
@@ -131,44 +131,41 @@ constexpr int VERIFY_NEVER = 2;
 
 // The typed value of every spin, check and combo option, parsed when it is set.
 struct option_settings {
-    int hash_mb;                    // "Hash": the table's size
-    int search_time;                // "Search Time", seconds
-    int search_depth;               // "Search Depth"
-    bool ponder;                    // "Ponder"
-    bool own_book;                  // "OwnBook"
-    int bitbases_cache_mb;          // "Bitbases Cache Size"
-    int multipv;                    // "MultiPV"
-    int null_move_pruning;          // "NullMove Pruning": NULL_MOVE_* or OPTION_NO_CHOICE
-    int null_move_reduction;        // "NullMove Reduction"
-    int verification_search;        // "Verification Search": VERIFY_* or OPTION_NO_CHOICE
-    int verification_reduction;     // "Verification Reduction"
-    bool history_pruning;           // "History Pruning"
-    int history_threshold;          // "History Threshold", percent
-    bool futility_pruning;          // "Futility Pruning"
-    int futility_margin;            // "Futility Margin"
-    int extended_futility_margin;   // "Extended Futility Margin"
-    bool delta_pruning;             // "Delta Pruning"
-    int delta_margin;               // "Delta Margin"
-    int quiescence_check_plies;     // "Quiescence Check Plies"
-    int material;                   // "Material", percent, as the five below
-    int piece_activity;             // "Piece Activity"
-    int piece_square_activity;      // "Piece Square Activity"
-    int king_safety;                // "King Safety"
-    int pawn_structure;             // "Pawn Structure"
-    int passed_pawns;               // "Passed Pawns"
-    bool lazy_eval;                 // "Ostra Lazy Eval"
-    int lazy_eval_margin;           // "Ostra Lazy Eval Margin"
-    int exchange_bonus;             // "Ostra Exchange Bonus"
-    bool king_safety_variant;       // "Ostra King Safety"
-    int king_safety_margin;         // "Ostra King Safety Margin"
-    bool extended_history_pruning;  // "Ostra Extended History Pruning"
-    int extended_history_threshold; // "Ostra History Threshold", percent
-    int threads;                    // "Number of Threads" and "Threads"
-    bool chess960;                  // "UCI_Chess960"
-    int move_overhead_ms;           // "Move Overhead"
-    bool show_wdl;                  // "UCI_ShowWDL"
-    bool limit_strength;            // "UCI_LimitStrength"
-    int elo;                        // "UCI_Elo"
+    int hash_mb;                  // "Hash": the table's size
+    int search_time;              // "Search Time", seconds
+    int search_depth;             // "Search Depth"
+    bool ponder;                  // "Ponder"
+    bool own_book;                // "OwnBook"
+    int bitbases_cache_mb;        // "Bitbases Cache Size"
+    int multipv;                  // "MultiPV"
+    int null_move_pruning;        // "NullMove Pruning": NULL_MOVE_* or OPTION_NO_CHOICE
+    int null_move_reduction;      // "NullMove Reduction"
+    int verification_search;      // "Verification Search": VERIFY_* or OPTION_NO_CHOICE
+    int verification_reduction;   // "Verification Reduction"
+    bool history_pruning;         // "History Pruning"
+    int history_threshold;        // "History Threshold", percent
+    bool futility_pruning;        // "Futility Pruning"
+    int futility_margin;          // "Futility Margin"
+    int extended_futility_margin; // "Extended Futility Margin"
+    bool delta_pruning;           // "Delta Pruning"
+    int delta_margin;             // "Delta Margin"
+    int quiescence_check_plies;   // "Quiescence Check Plies"
+    int material;                 // "Material", percent, as the five below
+    int piece_activity;           // "Piece Activity"
+    int piece_square_activity;    // "Piece Square Activity"
+    int king_safety;              // "King Safety"
+    int pawn_structure;           // "Pawn Structure"
+    int passed_pawns;             // "Passed Pawns"
+    bool lazy_eval;               // "Ostra Lazy Eval"
+    int lazy_eval_margin;         // "Ostra Lazy Eval Margin"
+    int exchange_bonus;           // "Ostra Exchange Bonus"
+    bool king_safety_variant;     // "Ostra King Safety"
+    int threads;                  // "Number of Threads" and "Threads"
+    bool chess960;                // "UCI_Chess960"
+    int move_overhead_ms;         // "Move Overhead"
+    bool show_wdl;                // "UCI_ShowWDL"
+    bool limit_strength;          // "UCI_LimitStrength"
+    int elo;                      // "UCI_Elo"
 };
 
 extern option_settings options;
@@ -181,8 +178,10 @@ struct option_rec {
     const char* default_text;
     int min, max;               // spin and size: the announced range
     const char* const* choices; // combo: its choices, ending with a null
-    int* number;                // spin, size and combo: the typed field
-    bool* flag;                 // check: the typed field
+    // The typed field: number for a spin, size or combo, flag for a check; null
+    // for an option that nothing reads (it is stored and announced only).
+    int* number;
+    bool* flag;
     option_effect effect;
     // String: a "setoption" whose "value" has nothing after it (as a GUI sends
     // an emptied text field) sets the empty text; for the others such a line is

@@ -3,6 +3,8 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/values.h"
+#include "core/options.h"
+#include "core/services.h"
 #include "egbb/egbbdll.h"
 #include "platform/library.h"
 #include "platform/platform.h"
@@ -35,6 +37,7 @@ constexpr int egbb_code_of_type[KING_TYPE] = {EGBB_WHITE_PAWN, EGBB_WHITE_KNIGHT
                                               EGBB_WHITE_ROOK, EGBB_WHITE_QUEEN};
 
 void library_unload() {
+    bitbases_loaded = false;
     probe_function = nullptr;
     tables_function = nullptr;
     platform_library_close(library);
@@ -60,14 +63,13 @@ bool library_load(const char* file, const char* folders, int cache_bytes) {
     probe_function = probe;
     tables_function = reinterpret_cast<egbb_tables_function>(
         platform_library_symbol(library, EGBB_TABLES_EXPORT));
+    bitbases_loaded = true;
     return true;
 }
 
 // The first place, relative to the program's folder, that holds the file
-// named wanted, into buffer (BITBASE_OWN_NAME_SIZE bytes): the file's name, or
-// without keep_file the place's.
-bool own_file_find(const char* const* places, int count, const char* wanted, bool keep_file,
-                   char* buffer) {
+// named wanted: the file's name into buffer (BITBASE_OWN_NAME_SIZE bytes).
+bool own_file_find(const char* const* places, int count, const char* wanted, char* buffer) {
     char program[BITBASE_OWN_NAME_SIZE / 2]; // so that a place and a name fit after it
     if (!platform_program_folder(program, sizeof program)) return false;
     for (int i = 0; i < count; i++) {
@@ -75,7 +77,6 @@ bool own_file_find(const char* const* places, int count, const char* wanted, boo
         FILE* file = platform_open_regular_file(buffer);
         if (file == nullptr) continue;
         fclose(file);
-        if (!keep_file) buffer[strlen(buffer) - strlen(wanted)] = '\0';
         return true;
     }
     return false;
@@ -125,6 +126,53 @@ bool bitbases_load_file(const char* file, const char* folders, int cache_bytes) 
 
 void bitbases_unload() { library_unload(); }
 
+void print_bitbase_warning() { write_raw("EgbbProbe not Loaded!\n"); }
+
+namespace {
+
+// Ostra's own Syzygy library over the folders of "SyzygyPath", and one line on
+// what it found there (or why there are no tables).
+void syzygy_reload(int cache_bytes) {
+    char library_file[BITBASE_OWN_NAME_SIZE];
+    if (!bitbases_own_syzygy_library(library_file)) {
+        bitbases_unload();
+        send_line("info string SyzygyPath: no Syzygy library beside the engine, so no tables");
+        return;
+    }
+    bitbase_tables found;
+    if (!bitbases_load_file(library_file, option_text(OPT_SYZYGY_PATH), cache_bytes))
+        send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",
+                  library_file);
+    else if (!bitbases_tables_found(&found))
+        return;
+    else if (found.larger > 0)
+        send_line("info string SyzygyPath: %d WDL and %d DTZ tables found; %d tables of more than "
+                  "five men are not used (the search probes at most five men)",
+                  found.wdl, found.dtz, found.larger);
+    else
+        send_line("info string SyzygyPath: %d WDL and %d DTZ tables found", found.wdl, found.dtz);
+}
+
+} // namespace
+
+void bitbases_reload() {
+    int cache_bytes = options.bitbases_cache_mb * (1 << 20);
+    if (!option_is_empty(OPT_SYZYGY_PATH)) {
+        syzygy_reload(cache_bytes);
+        return;
+    }
+    const char* path = option_text(OPT_BITBASES_PATH);
+    // The built-in folder is a fixed Windows folder that few machines have:
+    // where it does not load, the bitbase folder that came with the engine
+    // stands in for it.
+    char bundled[BITBASE_OWN_NAME_SIZE];
+    if (!bitbases_load(path, cache_bytes) &&
+        strcmp(path, option_table[OPT_BITBASES_PATH].default_text) == 0 &&
+        bitbases_bundled_folder(bundled))
+        bitbases_load(bundled, cache_bytes);
+    if (!bitbases_loaded) print_bitbase_warning();
+}
+
 bool bitbases_tables_found(bitbase_tables* found) {
     if (tables_function == nullptr) return false;
     tables_function(&found->wdl, &found->dtz, &found->larger);
@@ -133,12 +181,15 @@ bool bitbases_tables_found(bitbase_tables* found) {
 
 bool bitbases_own_syzygy_library(char* buffer) {
     return own_file_find(own_syzygy_places, static_cast<int>(std::size(own_syzygy_places)),
-                         EGBB_LIBRARY_FILE, true, buffer);
+                         EGBB_LIBRARY_FILE, buffer);
 }
 
 bool bitbases_bundled_folder(char* buffer) {
-    return own_file_find(bundled_egbb_places, static_cast<int>(std::size(bundled_egbb_places)),
-                         BITBASE_BUNDLE_MARKER, false, buffer);
+    if (!own_file_find(bundled_egbb_places, static_cast<int>(std::size(bundled_egbb_places)),
+                       BITBASE_BUNDLE_MARKER, buffer))
+        return false;
+    buffer[strlen(buffer) - strlen(BITBASE_BUNDLE_MARKER)] = '\0'; // the folder, with its "/"
+    return true;
 }
 
 bool bitbases_probe(const board_rec& board, int* value) {

@@ -3,11 +3,10 @@
 // "SyzygyPath", Ostra's own Syzygy library found beside the engine's program,
 // and the probe the search asks for values of positions with at most five men.
 //
-// Loading happens on the main thread while no search runs: at start-up from the
-// built-in folder (or the folder that came with the engine) and on "setoption"
-// of a bitbase option; the callers keep the result in bitbases_loaded and print
-// the warning when it is false. After a failed load no library is open, so
-// bitbases_probe finds nothing. Probes come from every search thread at once;
+// Loading happens on the main thread while no search runs: bitbases_reload, the
+// loading policy, runs at start-up and on "setoption" of a bitbase option.
+// Every load and unload keeps bitbases_loaded; after a failed load no library
+// is open, so bitbases_probe finds nothing. Probes come from every search thread at once;
 // they only read the board and the library's entry point, and the library
 // accepts concurrent probes.
 #pragma once
@@ -32,8 +31,20 @@ constexpr int BITBASE_OWN_NAME_SIZE = 4096;
 // bitbases without a setting while the tests start without them.
 constexpr char BITBASE_BUNDLE_MARKER[] = "bundled-with-ostra";
 
-// The library was loaded by the last bitbases_load (kept by its callers).
+// A library is open: the last load succeeded and nothing unloaded it since.
+// Written by the loads below, read by the search and the report.
 extern bool bitbases_loaded;
+
+// Loads the bitbases from the options, with a cache of "Bitbases Cache Size":
+// while "SyzygyPath" is set (not empty, not "<empty>"), Ostra's own Syzygy
+// library over its folders, with one info string line on the tables found;
+// otherwise the library of "Bitbases Path", or, when that is the built-in
+// folder and does not load, the bitbase folder that came with the engine, with
+// the warning when neither loads. At start-up and after a "setoption" of any of
+// the three options. Main thread, no search running.
+void bitbases_reload();
+// "EgbbProbe not Loaded!" on standard output.
+void print_bitbase_warning();
 
 // Unloads any earlier library, then opens the library's file in the folder path
 // and initialises it with the folder and the cache. A "/" is added to a folder

@@ -74,7 +74,9 @@ ending normalise(const board_rec& board, int strong) {
             board.turn == strong};
 }
 
-// The squares in front of the pawn up to the promotion square.
+// The squares in front of the pawn up to the promotion square (that one only
+// with_promotion).
+constexpr bool WITH_PROMOTION_SQUARE = true;
 bool on_path(const ending& e, int sq, bool with_promotion) {
     if (!is_playing_square(sq) || square_file(sq) != square_file(e.pawn)) return false;
     int row = square_row(sq);
@@ -93,7 +95,7 @@ bool knight_stops_pawn(const ending& e) {
 // diagonal that its own king does not block.
 bool bishop_stops_pawn(const ending& e) {
     int bishop = e.weak_piece;
-    if (on_path(e, bishop, true)) return true;
+    if (on_path(e, bishop, WITH_PROMOTION_SQUARE)) return true;
     for (int target = e.pawn + STEP_UP; square_row(target) <= ROW_EIGHTH; target += STEP_UP) {
         if (!(attack_flags(target - bishop) & DIAGONAL_FLAG)) continue;
         int step = attack_step(target - bishop);

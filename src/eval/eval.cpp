@@ -97,7 +97,7 @@ int evaluate_steps(board_rec& board, int alpha, int beta, int thread, eval_trace
 
     score_pieces(board, m, p, opening, endgame);
     if constexpr (Traced) recorder.note(TERM_PIECES, opening, endgame);
-    score_king_safety(board, m, opening);
+    score_king_safety(board, m, opening, thread);
     if constexpr (Traced) recorder.note(TERM_KING_SAFETY, opening, endgame);
     score_passed_pawns(board, p, opening, endgame);
     if constexpr (Traced) recorder.note(TERM_PASSED_PAWNS, opening, endgame);
@@ -155,7 +155,8 @@ bool eval_thread_tables_make(int threads) {
         if (eval_caches[t] == nullptr) return false;
         eval_cache_clear(t);
     }
-    return material_tables_allocate(threads) && pawn_tables_allocate(threads);
+    return material_tables_allocate(threads) && pawn_tables_allocate(threads) &&
+           shelter_caches_make(threads);
 }
 
 int evaluate_traced(board_rec& board, int thread, eval_trace& trace) {

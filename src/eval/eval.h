@@ -51,7 +51,7 @@ inline int apply_win_scale(int v, const int win_scale[2]) {
 int evaluate(board_rec& board, int alpha, int beta, int thread);
 // One thread's cache: direct-mapped by the low bits of the position key, the
 // whole key kept as the check.
-constexpr int EVAL_CACHE_SIZE = 16384;
+constexpr int EVAL_CACHE_SIZE = 65536;
 constexpr int EVAL_UNKNOWN = INT32_MIN;
 struct eval_cache_entry {
     uint64_t key;
@@ -65,8 +65,8 @@ struct alignas(64) eval_cache {
 extern eval_cache* eval_caches[MAX_THREADS];
 
 // Makes the evaluation's tables of threads 0 .. threads - 1 where they do not
-// exist yet: the cache below and the material and pawn tables. False when
-// memory is refused (what was made stays). No search runs.
+// exist yet: the cache below, the material and pawn tables and the king-shelter
+// caches. False when memory is refused (what was made stays). No search runs.
 bool eval_thread_tables_make(int threads);
 
 // Starts loading the cache entry of a key into the processor's cache.

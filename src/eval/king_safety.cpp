@@ -2,10 +2,12 @@
 
 #include "board/attack.h"
 #include "board/bitboard.h"
+#include "core/options.h"
 #include "eval/weights.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -64,7 +66,7 @@ bool castled_formation(const king_view& v, int king) {
     return false;
 }
 
-int shelter_penalty(const king_view& v, int king) {
+int shelter_compute(const king_view& v, int king) {
     int part = 0;
     if (!(shelter_variant && castled_formation(v, king))) {
         int flip = v.me == BLACK ? FLIP_ROWS : 0;
@@ -76,6 +78,38 @@ int shelter_penalty(const king_view& v, int king) {
         part = (p1 + p2) / 2;
     }
     return part + v.storm_sum(square_file(king));
+}
+
+// A king's shelter depends only on the pawns, the king's square, its side's
+// castling rights and shelter_variant: each thread keeps the shelters it
+// computed under the pawn key and those inputs, all of them compared whole.
+// The thread's own cache (made with its other evaluation tables), so no lock;
+// it never needs clearing.
+constexpr int SHELTER_CACHE_BITS = 12;
+constexpr uint32_t SHELTER_CACHE_SIZE = uint32_t{1} << SHELTER_CACHE_BITS;
+constexpr uint32_t SHELTER_TAG_MIX = 0x9E3779B1u; // spreads the inputs over the index bits
+struct shelter_entry {
+    uint64_t pawn_key;
+    uint32_t tag; // never 0: the king's square is a playing square
+    int32_t penalty;
+};
+struct alignas(64) shelter_cache {
+    shelter_entry entry[SHELTER_CACHE_SIZE];
+};
+shelter_cache* shelter_caches[MAX_THREADS];
+
+int shelter_penalty(const king_view& v, int king, int thread) {
+    int rights = v.board.castle_flags >> castle_bit(v.me, CASTLE_SHORT) & 3;
+    uint32_t tag = static_cast<uint32_t>(king | rights << 8 | v.me << 10 | shelter_variant << 11);
+    uint64_t key = v.board.pawn_key;
+    uint32_t mixed = (static_cast<uint32_t>(key >> 32) ^ tag) * SHELTER_TAG_MIX;
+    shelter_entry& e = shelter_caches[thread]->entry[mixed >> (32 - SHELTER_CACHE_BITS)];
+    if (e.pawn_key != key || e.tag != tag) {
+        e.pawn_key = key;
+        e.tag = tag;
+        e.penalty = shelter_compute(v, king);
+    }
+    return e.penalty;
 }
 
 // For every piece kind, origin and king square: along the first two lines (in
@@ -157,19 +191,30 @@ int attack_penalty(const king_view& v, int king) {
     return weight * ATTACK_UNIT * attack_count_scale[count] / ATTACK_SCALE_ONE;
 }
 
-int king_danger(const board_rec& board, const material_rec& material, int me) {
+int king_danger(const board_rec& board, const material_rec& material, int me, int thread) {
     if (!(material.side_flags[me] & SIDE_KING_ATTACKED)) return 0;
     king_view v{board, me, me ^ 1};
     int king = king_square(board, me);
-    return -(shelter_penalty(v, king) + attack_penalty(v, king));
+    return -(shelter_penalty(v, king, thread) + attack_penalty(v, king));
 }
 
 } // namespace
 
+bool shelter_caches_make(int threads) {
+    for (int t = 0; t < threads && t < MAX_THREADS; t++) {
+        if (shelter_caches[t] != nullptr) continue;
+        shelter_caches[t] = new (std::nothrow) shelter_cache{};
+        if (shelter_caches[t] == nullptr) return false;
+    }
+    return true;
+}
+
 const int attack_count_scale[ATTACK_COUNT_SIZE] = {0,   0,   128, 192, 224, 240, 248, 252,
                                                    254, 255, 256, 256, 256, 256, 256, 256};
 
-void score_king_safety(const board_rec& board, const material_rec& material, int& opening) {
-    int t = king_danger(board, material, WHITE) - king_danger(board, material, BLACK);
+void score_king_safety(const board_rec& board, const material_rec& material, int& opening,
+                       int thread) {
+    int t =
+        king_danger(board, material, WHITE, thread) - king_danger(board, material, BLACK, thread);
     opening += apply_weight(t, king_safety_weight);
 }

@@ -13,5 +13,10 @@ constexpr int ATTACK_COUNT_SIZE = 16;
 constexpr int ATTACK_SCALE_ONE = 256;
 extern const int attack_count_scale[ATTACK_COUNT_SIZE];
 
-// Adds White's minus Black's king safety to the opening accumulator only.
-void score_king_safety(const board_rec& board, const material_rec& material, int& opening);
+// Makes the shelter caches of threads 0 .. threads - 1 where they do not exist
+// yet; false when memory is refused (what was made stays). No search runs.
+bool shelter_caches_make(int threads);
+// Adds White's minus Black's king safety to the opening accumulator only, with
+// the shelter cache of the search thread (which must exist).
+void score_king_safety(const board_rec& board, const material_rec& material, int& opening,
+                       int thread);

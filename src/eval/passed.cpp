@@ -115,7 +115,7 @@ int endgame_base(const passer_view& v, int sq, int stop, int r) {
             return UNSTOPPABLE;
     }
     bool free =
-        v.board.square[stop] == EMPTY && exchange_eval(make_move_value(sq, stop), v.board) >= 0;
+        v.board.square[stop] == EMPTY && exchange_at_least(make_move_value(sq, stop), v.board, 0);
     return free ? FREE_PASSER : BLOCKED_PASSER;
 }
 

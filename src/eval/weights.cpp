@@ -14,7 +14,6 @@ int exchange_bonus = EXCHANGE_BONUS_DEFAULT;
 bool lazy_eval = true;
 int lazy_eval_margin = LAZY_EVAL_MARGIN_DEFAULT;
 bool shelter_variant = false;
-int king_safety_margin = KING_SAFETY_MARGIN_DEFAULT;
 
 namespace {
 
@@ -86,7 +85,6 @@ void weights_read_remaining() {
     passed_pawn_weight = weight_scale(options.passed_pawns);
     lazy_eval = options.lazy_eval;
     lazy_eval_margin = options.lazy_eval_margin;
-    king_safety_margin = options.king_safety_margin;
     shelter_variant = options.king_safety_variant;
 }
 

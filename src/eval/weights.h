@@ -32,7 +32,6 @@ extern int exchange_bonus;        // "Ostra Exchange Bonus", the integer itself
 extern bool lazy_eval;            // "Ostra Lazy Eval"
 extern int lazy_eval_margin;      // "Ostra Lazy Eval Margin"
 extern bool shelter_variant;      // "Ostra King Safety"
-extern int king_safety_margin;    // "Ostra King Safety Margin" (no term reads it)
 
 // (w * 256 + 50) / 100: the percentage rounded to the nearest 256th.
 int weight_scale(int percent);

@@ -14,12 +14,11 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-#include <cinttypes>
 #include <cstring>
 
 board_rec global_board;
 move_list root_moves;
-search_hooks_rec search_hooks = {nullptr, nullptr};
+search_hooks_rec search_hooks = {nullptr, nullptr, nullptr};
 
 namespace {
 
@@ -43,28 +42,21 @@ void send_currmove(search_thread& t, int move, int index) {
     send_line("info currmove %s currmovenumber %d", text, index + 1);
 }
 
-bool is_line_head(const search_thread& t, int pv, int move) {
-    for (int k = 0; k < pv; k++)
-        if (t.lines[k].move == move) return true;
-    return false;
-}
-
+// A root without a legal move is still iterated (a node each) to the depth of
+// a forced move, but its one line is the shell's: its iterations show nothing.
 void main_thread_iterations(search_thread& t) {
     thread_slot& slot = t.slot;
+    const bool shown = root_moves.size > 0;
     for (int depth = 1; depth <= MAX_DEPTH; depth++) {
         for (slot.pv_index = 0; slot.pv_index <= search_limits.last_multipv; slot.pv_index++) {
-            if (slot.pv_index == 0) send_line("info depth %d", depth);
+            if (shown && slot.pv_index == 0) send_line("info depth %d", depth);
             slot.iteration_depth = depth;
             clock_line_started();
             t.board = global_board;
             search_root_line(t, depth, depth <= 1);
             refresh_thread_stats(t);
-            if (slot.pv_index == search_limits.last_multipv) {
-                char hits[TBHITS_TEXT_SIZE];
-                send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 "%s nps %.0f", depth,
-                          slot.seldepth, slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
-                          tbhits_text(total_tb_hits(), hits), total_speed());
-            }
+            if (shown && slot.pv_index == search_limits.last_multipv)
+                search_hooks.report_iteration(t, depth);
             if (clock_iteration_ends(t, depth)) return;
         }
     }
@@ -94,15 +86,12 @@ void load_search_settings(search_settings_rec& s) {
     s.verify_reduction = options.verification_reduction;
     s.history_pruning = options.history_pruning;
     s.history_threshold = percent_to_history(options.history_threshold);
-    s.extended_history_pruning = options.extended_history_pruning;
-    s.extended_history_threshold = percent_to_history(options.extended_history_threshold);
     s.futility_pruning = options.futility_pruning;
     s.futility_margin = options.futility_margin;
     s.extended_futility_margin = options.extended_futility_margin;
     s.delta_pruning = options.delta_pruning;
     s.delta_margin = options.delta_margin;
     s.check_plies = options.quiescence_check_plies;
-    s.check_floor = 1 - s.check_plies;
 }
 
 void rank_root_moves(search_thread& t) {
@@ -114,8 +103,8 @@ void rank_root_moves(search_thread& t) {
             static_cast<int16_t>(-(((m & MOVE_SQUARES_MASK) * 4) | move_promote_piece(m)));
     }
     move_list_sort(list);
-    tt_entry slot = tt_lookup(board.key);
-    int table_move = slot.found ? slot.move : 0;
+    tt_entry entry = tt_lookup(board.key);
+    int table_move = entry.found ? entry.move : 0;
     if (list.size >= 2) {
         score_move_list(list, board, 0, table_move, t.history);
         move_list_sort(list);
@@ -137,19 +126,21 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
 
     attack_rec checkers;
     find_checkers(board, checkers);
-    const bool single_reply = checkers.count > 0 && list.size == 1;
+    const extension_node root = {.single_reply = checkers.count > 0 && list.size == 1,
+                                 .in_pv = true,
+                                 .capture_extended = false};
     uint16_t child[MAX_LINE_MOVES];
     bool first = true;
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
-        if (p > 0 && is_line_head(t, p, m)) continue;
+        if (p > 0 && line_heads_contain(t.lines, p, m)) continue;
         info.depth = depth;
         info.current_move = m;
         info.current_index = i;
         info.move_count = list.size;
         if (t.index == 0) send_currmove(t, m, i);
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, single_reply, true, false, &child_extended);
+        int nd = extended_depth(depth, m, board, root, &child_extended);
         undo_rec undo;
         make_move(board, m, undo);
         int v;
@@ -175,7 +166,9 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
                 line_rec& line = t.lines[p];
                 line.move = static_cast<uint16_t>(m);
                 line.value = v;
-                line.kind = v <= alpha ? BOUND_UPPER : v >= SCORE_LIMIT ? BOUND_LOWER : BOUND_EXACT;
+                line.bound = v <= alpha         ? BOUND_UPPER
+                             : v >= SCORE_LIMIT ? BOUND_LOWER
+                                                : BOUND_EXACT;
                 line.depth = depth;
                 line_join(line.line, m, child);
                 search_hooks.publish_line(t);
@@ -214,6 +207,7 @@ void search_run(const move_list& allowed) {
     }
     clock_plan_root(legal_moves, root_moves.size);
     tt_next_generation();
+    thread_timer_start(*search_threads[0]); // the search's clock, which the helpers read too
     resume_helpers();
     run_thread_search(*search_threads[0]);
     stop_helpers_and_wait();
@@ -226,10 +220,11 @@ void run_thread_search(search_thread& t) {
     try {
         copy_root(t.root_list);
         t.board = global_board;
-        thread_timer_start(t);
+        if (t.index != 0) thread_timer_start(t); // thread 0's is started before the helpers wake
         history_clear(t.history);
         eval_cache_clear(t.index);
         load_search_settings(t.settings);
+        t.check_floor = 1 - t.settings.check_plies;
         rank_root_moves(t);
         if (t.index == 0)
             main_thread_iterations(t);

@@ -47,8 +47,9 @@ bool pushes_passed_pawn(const board_rec& board, int move) {
     return true;
 }
 
-int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv,
-                   bool capture_extended, bool* capture_extended_child) {
+int extended_depth(int depth, int move, board_rec& board, extension_node node,
+                   bool* capture_extended_child) {
+    const bool in_pv = node.in_pv;
     *capture_extended_child = false;
     // A Chess960 castling's to-square holds its own rook, which it does not take
     // (with a man on the to-square, the kind's low bit is castling).
@@ -56,16 +57,16 @@ int extended_depth(int depth, int move, board_rec& board, bool single_reply, boo
     if (in_pv && victim != EMPTY && !is_pawn(victim) && near_bare_piece_counts(board) &&
         !(move & MOVE_CASTLE))
         return depth;
-    if (single_reply) return depth;
+    if (node.single_reply) return depth;
     if (move_gives_check(board, move)) {
         // A castling loses nothing: its king lands where no man attacks.
         if (in_pv || move_kind(move) == MOVE_CASTLE) return depth;
-        return exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR ? depth : depth - 1;
+        return exchange_at_least(move, board, CHECK_EXCHANGE_FLOOR) ? depth : depth - 1;
     }
     if (!in_pv) return depth - 1;
     if (pushes_passed_pawn(board, move)) return depth;
-    if (victim != EMPTY && !capture_extended && !(move & MOVE_CASTLE) &&
-        exchange_eval(move, board) >= CHECK_EXCHANGE_FLOOR) {
+    if (victim != EMPTY && !node.capture_extended && !(move & MOVE_CASTLE) &&
+        exchange_at_least(move, board, CHECK_EXCHANGE_FLOOR)) {
         *capture_extended_child = true;
         return depth;
     }

@@ -12,7 +12,15 @@ constexpr int CHECK_EXCHANGE_FLOOR = -100; // a check or capture losing more is 
 bool move_gives_check(board_rec& board, int move);
 // The moving man is a pawn that is passed on its destination.
 bool pushes_passed_pawn(const board_rec& board, int move);
-// The child's remaining depth (depth for an extension, else depth - 1);
-// *capture_extended_child tells whether this move took the capture extension.
-int extended_depth(int depth, int move, board_rec& board, bool single_reply, bool in_pv,
-                   bool capture_extended, bool* capture_extended_child);
+// What a node tells the extension rules about itself.
+struct extension_node {
+    bool single_reply;     // in check with a single legal reply
+    bool in_pv;            // a PV node
+    bool capture_extended; // the move into the node took the capture extension
+};
+
+// The child's remaining depth (depth for an extension, else depth - 1) after
+// the move of the node; *capture_extended_child tells whether this move took
+// the capture extension.
+int extended_depth(int depth, int move, board_rec& board, extension_node node,
+                   bool* capture_extended_child);

@@ -93,9 +93,3 @@ const char* tbhits_text(int64_t hits, char* buffer) {
     if (bitbases_loaded) snprintf(buffer, TBHITS_TEXT_SIZE, " tbhits %" PRId64, hits);
     return buffer;
 }
-
-double total_speed() {
-    double sum = 0.0;
-    for (int t = 0; t < search_thread_count(); t++) sum += search_threads[t]->slot.speed.get();
-    return sum;
-}

@@ -35,7 +35,6 @@ void stop_helpers_and_wait();
 // Sums over the threads of the search.
 int64_t total_node_count();
 int64_t total_tb_hits();
-double total_speed();
 
 // The "tbhits" field of the info lines: " tbhits T" with the probes that gave
 // a value while a bitbase library is loaded, nothing otherwise. It follows

@@ -139,16 +139,15 @@ int quiesce(search_thread& t, const ply_frame& f, int alpha, int beta, int depth
 
     // Step 6. The stages: every evasion in check; else the captures, and the
     // quiet checks while the depth has not passed the thread's check floor.
-    int entry = in_check
-                    ? SEQ_Q_EVASIONS
-                    : (effective_depth >= settings.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
+    int entry = in_check ? SEQ_Q_EVASIONS
+                         : (effective_depth >= t.check_floor ? SEQ_Q_CHECKS : SEQ_Q_CAPTURES);
     uint16_t child[MAX_LINE_MOVES];
     const ply_frame next = {height + 1, NODE_PV, false, child};
     move_list list;
     for (int stage; (stage = stage_sequence[entry]) != STAGE_END; entry++) {
         list.size = 0;
         if (stage == STAGE_Q_EVASIONS) {
-            generate_evasions(list, board, checkers, false, false);
+            generate_evasions(list, board, checkers, EVASIONS_PSEUDO_LEGAL);
             order(list, board);
         } else if (stage == STAGE_Q_CAPTURES) {
             generate_captures(list, board);
@@ -171,7 +170,7 @@ int quiesce(search_thread& t, const ply_frame& f, int alpha, int beta, int depth
                     continue;
                 if (!capture_not_losing(m, board)) continue;
             }
-            if (stage == STAGE_Q_CHECKS && exchange_eval(m, board) < 0) continue;
+            if (stage == STAGE_Q_CHECKS && !exchange_at_least(m, board, 0)) continue;
             if (!keeps_king_safe(board, m)) continue;
             eval_cache_prefetch(move_prefetch_key(board, m), t.index);
             // Step 8. Delta pruning: the move's likely gain cannot lift the

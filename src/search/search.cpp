@@ -24,7 +24,7 @@ constexpr int PV_REDUCTION_MIN_PLAYED = 6;
 constexpr int VERIFY_ENDGAME_MEN = 3; // pieces (king included) up to which the endgame verifies
 constexpr int FUTILITY_ODD_DEPTH_EXTRA = 100;
 
-bool is_scout(int kind) { return kind != NODE_PV; }
+bool is_scout(int node_type) { return node_type != NODE_PV; }
 
 // Bitbase values and material draws; true with *value when the node is decided.
 bool endgame_value(search_thread& t, int height, int* value) {
@@ -49,7 +49,7 @@ bool endgame_value(search_thread& t, int height, int* value) {
     return false;
 }
 
-// The cut-off a table slot gives in a scout node, if any.
+// The cut-off a table entry gives in a scout node, if any.
 bool table_cutoff(const tt_entry& e, int depth, int alpha, int beta, int height, int* value) {
     if (!e.found) return false;
     int bound = e.bound;
@@ -197,20 +197,20 @@ inline move_verdict judge_move(search_thread& t, move_loop& loop, const picker_r
 } // namespace
 
 int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int depth) {
-    search_settings_rec& settings = t.settings;
+    const search_settings_rec& settings = t.settings;
     board_rec& board = t.board;
     const int height = f.height;
     uint16_t* const line = f.line;
-    int kind = f.kind;
+    int node_type = f.node_type;
 
-    // Step 1. The horizon. The quiescence search takes no node kind: it reads the
-    // depth down to which it tries quiet checks from the thread's settings. That
+    // Step 1. The horizon. The quiescence search takes no node type: it reads the
+    // depth down to which it tries quiet checks from the thread's record. That
     // floor belongs to the node that enters it (a PV node's quiescence search
     // looks one ply deeper for checks), so it is set here, on the one path from
     // the full-width search into a quiescence tree; razoring's quiescence search
     // keeps the floor set last.
     if (depth <= 0) {
-        settings.check_floor = kind == NODE_PV ? -settings.check_plies : 1 - settings.check_plies;
+        t.check_floor = node_type == NODE_PV ? -settings.check_plies : 1 - settings.check_plies;
         return quiesce(t, f, alpha, beta, 0);
     }
     count_node(t);
@@ -227,9 +227,10 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
     if (mate_distance_cut(board, height, alpha, beta, &bounded)) return bounded;
 
     // Step 4. Transposition table: a first move, and a cut-off in a scout node.
-    tt_entry slot = tt_lookup(board.key);
-    int table_move = slot.found ? slot.move : 0;
-    if (is_scout(kind) && table_cutoff(slot, depth, alpha, beta, height, &decided)) return decided;
+    tt_entry entry = tt_lookup(board.key);
+    int table_move = entry.found ? entry.move : 0;
+    if (is_scout(node_type) && table_cutoff(entry, depth, alpha, beta, height, &decided))
+        return decided;
 
     // Step 5. The height limit.
     if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, t.index);
@@ -245,14 +246,14 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
     // Step 6. Null move, with a verification search of its cut-off.
     const int r = settings.null_move_reduction;
     bool null_tried = false;
-    if (settings.null_move_enabled && depth >= NULL_MOVE_MIN_DEPTH && is_scout(kind) && !in_check &&
-        beta >= -MATE_FLOOR && beta <= MATE_FLOOR && board.piece_count[me] >= 2 &&
+    if (settings.null_move_enabled && depth >= NULL_MOVE_MIN_DEPTH && is_scout(node_type) &&
+        !in_check && beta >= -MATE_FLOOR && beta <= MATE_FLOOR && board.piece_count[me] >= 2 &&
         (!settings.null_move_fail_high_only || depth <= r + 1 ||
          evaluate_cached(board, alpha, beta, t.index) >= beta)) {
         null_tried = true;
         make_null_move(board, undo);
         tt_prefetch(board.key);
-        const ply_frame null_frame = {height + 1, -kind, false, child};
+        const ply_frame null_frame = {height + 1, -node_type, false, child};
         int v = -search_node(t, null_frame, -beta, -beta + 1, depth - r - 1);
         unmake_null_move(board, undo);
         tt_prefetch(board.key);
@@ -269,7 +270,7 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
                 t, f, alpha, beta, depth - settings.verify_reduction, table_move);
             if (w.value >= beta) {
                 const uint16_t played[1] = {static_cast<uint16_t>(w.best_move)};
-                bookkeeping(t, height, depth, w.best_move, true, played);
+                bookkeeping(t, height, depth, w.best_move, w.value >= beta, played);
                 store(t, height, depth, w.value, w.best_move,
                       window_bound(w.value, old_alpha, beta));
                 return w.value;
@@ -279,7 +280,7 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
 
     // Step 7. Razoring, where the null move cannot look.
     if (!null_tried && (!settings.null_move_enabled || depth < NULL_MOVE_MIN_DEPTH) &&
-        is_scout(kind) && depth <= RAZOR_MAX_DEPTH) {
+        is_scout(node_type) && depth <= RAZOR_MAX_DEPTH) {
         int e = evaluate_cached(board, alpha, beta, t.index);
         if (e < beta - RAZOR_MARGIN) {
             int q = quiesce(t, f, alpha, beta, 0);
@@ -288,7 +289,7 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
     }
 
     // Step 8. Internal iterative deepening finds a first move for a PV node.
-    if (kind == NODE_PV && depth >= IID_MIN_DEPTH && table_move == 0) {
+    if (node_type == NODE_PV && depth >= IID_MIN_DEPTH && table_move == 0) {
         int d = depth - 2 < depth / 2 ? depth - 2 : depth / 2;
         const ply_frame iid_frame = {height, NODE_PV, false, child};
         int v = search_node(t, iid_frame, alpha, beta, d);
@@ -301,7 +302,7 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
     bool single_reply = false;
     if (in_check) {
         start_picker(picker, t, table_move, height, SEQ_IN_CHECK);
-        generate_evasions(picker.list, board, checkers, true, false);
+        generate_evasions(picker.list, board, checkers, EVASIONS_LEGAL);
         single_reply = picker.list.size == 1;
         if (picker.list.size >= 2) {
             score_move_list(picker.list, board, height, table_move, t.history);
@@ -315,16 +316,18 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
     int best = SCORE_UNSET;
     int best_move = 0;
     uint16_t searched[MAX_MOVES];
-    const bool pv = kind == NODE_PV;
-    move_loop loop = {depth,
-                      pv,
-                      in_check,
-                      depth <= HISTORY_PRUNING_MAX_DEPTH && !pv
-                          ? history_limit(settings.history_threshold, depth)
-                          : 0,
-                      0,
-                      SCORE_LIMIT,
-                      true};
+    const bool pv = node_type == NODE_PV;
+    const extension_node extension = {
+        .single_reply = single_reply, .in_pv = pv, .capture_extended = f.capture_extended};
+    move_loop loop = {.depth = depth,
+                      .pv = pv,
+                      .in_check = in_check,
+                      .history_floor = depth <= HISTORY_PRUNING_MAX_DEPTH && !pv
+                                           ? history_limit(settings.history_threshold, depth)
+                                           : 0,
+                      .played = 0,
+                      .opt = SCORE_LIMIT,
+                      .tactical_run = true};
     for (int m; (m = picker_next(picker, t.history)) != 0;) {
         // The child's table slots load while the move is looked at.
         uint64_t child_key = move_prefetch_key(board, m);
@@ -333,8 +336,7 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
 
         // Step 11. Extensions.
         bool child_extended = false;
-        int nd =
-            extended_depth(depth, m, board, single_reply, pv, f.capture_extended, &child_extended);
+        int nd = extended_depth(depth, m, board, extension, &child_extended);
 
         // Step 12. History pruning, futility pruning and history reductions.
         const move_verdict verdict = judge_move(t, loop, picker, m, nd, alpha, beta);
@@ -364,11 +366,11 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
                 v = -search_node(t, next, -beta, -alpha, nd);
             }
         } else {
-            const ply_frame next = {height + 1, -kind, child_extended, child};
+            const ply_frame next = {height + 1, -node_type, child_extended, child};
             v = -search_node(t, next, -beta, -alpha, nd);
         }
         if (verdict.reduced && v >= beta) {
-            const ply_frame next = {height + 1, -kind, child_extended, child};
+            const ply_frame next = {height + 1, -node_type, child_extended, child};
             v = -search_node(t, next, -beta, -alpha, nd + 1);
         }
         unmake_move(board, m, undo);
@@ -387,7 +389,7 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
                 if (v >= beta) break;
             }
         }
-        if (kind == NODE_CUT) kind = NODE_ALL;
+        if (node_type == NODE_CUT) node_type = NODE_ALL;
     }
 
     // Step 15. Mate or stalemate, the history tables and the table slot.
@@ -411,9 +413,11 @@ verification_result search_verification(search_thread& t, const ply_frame& f, in
     start_picker(picker, t, table_move, height, SEQ_NORMAL);
     uint16_t child[MAX_LINE_MOVES];
     undo_rec undo;
+    // The node stands for a scout node out of check (a null move's parent).
+    const extension_node scout = {.single_reply = false, .in_pv = false, .capture_extended = false};
     for (int m; (m = picker_next(picker, t.history)) != 0;) {
         bool child_extended = false;
-        int nd = extended_depth(depth, m, board, false, false, false, &child_extended);
+        int nd = extended_depth(depth, m, board, scout, &child_extended);
         make_move(board, m, undo);
         const ply_frame next = {height + 1, NODE_ALL, child_extended, child};
         int v = -search_node(t, next, -beta, -alpha, nd);

@@ -24,7 +24,8 @@
 
 #include <cstdint>
 
-// Node kinds: only PV versus the others (scout nodes) changes a decision.
+// Node types: only PV versus the others (scout nodes) changes a decision; a
+// scout child of a node of type k is of type -k.
 constexpr int NODE_PV = 0;
 constexpr int NODE_CUT = 1;
 constexpr int NODE_ALL = -1;
@@ -39,7 +40,7 @@ constexpr int RAZOR_MARGIN = 300;
 // height, such as internal iterative deepening, makes one of its own).
 struct ply_frame {
     int height;            // plies from the root
-    int kind;              // NODE_PV, NODE_CUT or NODE_ALL; the quiescence search ignores it
+    int node_type;         // NODE_PV, NODE_CUT or NODE_ALL; the quiescence search ignores it
     bool capture_extended; // the move into the node took the capture extension
     uint16_t* line;        // where the node writes its best line, 0-terminated
 };
@@ -58,11 +59,12 @@ struct search_abandoned {};
 // What the search takes from the layer that runs it, set by the shell's
 // deferred initialisation before the first search: thread 0's input poll (the
 // once-a-second report and the commands waiting), run at each of its polls
-// before the clock's rules; and the publishing of the thread's new best line at
-// its pv_index to the report.
+// before the clock's rules; the publishing of the thread's new best line at
+// its pv_index to the report; and thread 0's line at the end of each iteration.
 struct search_hooks_rec {
     void (*poll_input)(search_thread& t);
     void (*publish_line)(search_thread& t);
+    void (*report_iteration)(search_thread& t, int depth);
 };
 extern search_hooks_rec search_hooks;
 
@@ -88,9 +90,11 @@ inline void count_node(search_thread& t) {
 // (clock_plan_root), then every thread of the search, thread 0 in the calling
 // thread; returns when all have ended. After clock_plan.
 void search_run(const move_list& allowed);
-// The whole search of one thread; results are in its lines and reported.
+// The whole search of one thread; results are in its lines and reported. It
+// starts a helper's clock; thread 0's, the search's, is started by search_run
+// before the helpers wake.
 void run_thread_search(search_thread& t);
-// Reads the search options into the thread's settings and sets its check floor.
+// Reads the search options into the thread's settings.
 void load_search_settings(search_settings_rec& settings);
 // Orders the thread's root list before the first iteration.
 void rank_root_moves(search_thread& t);

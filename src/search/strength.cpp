@@ -54,10 +54,8 @@ uint64_t next_random() {
 double random_fraction() { return static_cast<double>(next_random() >> 11) * 0x1.0p-53; }
 
 bool is_candidate(const line_rec* lines, int i, int min_depth) {
-    if (lines[i].move == 0 || lines[i].depth < min_depth) return false;
-    for (int k = 0; k < i; k++)
-        if (lines[k].move == lines[i].move) return false;
-    return true;
+    return lines[i].move != 0 && lines[i].depth >= min_depth &&
+           !line_heads_contain(lines, i, lines[i].move);
 }
 
 } // namespace

@@ -46,7 +46,6 @@ void search_threads_reset(int threads) {
         slot.node_count.set(0);
         slot.tb_hits.set(0);
         slot.elapsed.set(0.0);
-        slot.speed.set(0.0);
         slot.cpu_load.set(0.0);
         thread_timer_reset(t);
         t.root = root_info{};
@@ -56,7 +55,7 @@ void search_threads_reset(int threads) {
             line_rec& line = t.lines[k];
             line.move = 0;
             line.value = 0;
-            line.kind = 0;
+            line.bound = 0;
             line.depth = 0;
             line.line[0] = 0;
         }
@@ -80,21 +79,13 @@ void thread_timer_reset(search_thread& t) {
     timer.real_start = timer.cpu_start = 0.0;
 }
 
-namespace {
-
-double real_elapsed(const thread_timer& timer) {
+double thread_elapsed(const search_thread& t) {
+    const thread_timer& timer = t.slot.timer;
     double real = timer.is_running ? real_seconds() - timer.real_start : 0.0;
     return real > 0.0 ? real : 0.0;
 }
 
-} // namespace
-
-void refresh_thread_stats(search_thread& t) {
-    thread_slot& slot = t.slot;
-    double elapsed = real_elapsed(slot.timer);
-    slot.elapsed.set(elapsed);
-    slot.speed.set(elapsed >= 1.0 ? static_cast<double>(slot.node_count.get()) / elapsed : 0.0);
-}
+void refresh_thread_stats(search_thread& t) { t.slot.elapsed.set(thread_elapsed(t)); }
 
 void refresh_cpu_load(search_thread& t) {
     thread_slot& slot = t.slot;

@@ -61,7 +61,6 @@ struct alignas(64) thread_slot {
     relaxed<int64_t> node_count;
     relaxed<int64_t> tb_hits; // bitbase probes that gave a value
     relaxed<double> elapsed;  // seconds since the thread's search began
-    relaxed<double> speed;    // nodes per second
     relaxed<double> cpu_load; // 0..1
 };
 
@@ -77,7 +76,7 @@ struct alignas(64) root_info {
 struct line_rec {
     uint16_t move;
     int value;
-    int kind; // BOUND_UPPER, BOUND_LOWER or BOUND_EXACT
+    int bound; // of the value: BOUND_UPPER, BOUND_LOWER or BOUND_EXACT
     int depth;
     uint16_t line[MAX_LINE_MOVES]; // 0-terminated, starts with move
 };
@@ -91,17 +90,21 @@ struct alignas(64) search_settings_rec {
     bool verify_endgame_only;
     int verify_reduction;
     bool history_pruning;
-    int history_threshold;         // out of HISTORY_ONE
-    bool extended_history_pruning; // read, consulted by no decision
-    int extended_history_threshold;
+    int history_threshold; // out of HISTORY_ONE
     bool futility_pruning;
     int futility_margin;
     int extended_futility_margin;
     bool delta_pruning;
     int delta_margin;
     int check_plies;
-    int check_floor; // quiet checks are tried in the quiescence search at depths at or above it
 };
+
+// One of lines[0 .. count - 1] starts with move.
+inline bool line_heads_contain(const line_rec* lines, int count, int move) {
+    for (int k = 0; k < count; k++)
+        if (lines[k].move == move) return true;
+    return false;
+}
 
 // A record starts on its own cache line: threads never share a line they write.
 struct alignas(64) search_thread {
@@ -116,6 +119,10 @@ struct alignas(64) search_thread {
     line_rec* lines;
     int line_count;
     search_settings_rec settings;
+    // Quiet checks are tried in the quiescence search at depths at or above it:
+    // set by the full-width search where it hands a node to the quiescence
+    // search (a PV node's tries checks a ply deeper), and read by that search.
+    int check_floor;
     history_rec history;      // its killers and history, cleared when its search starts
     board_rec display_board;  // where the report follows a shown mate line through the bitbases
     platform_semaphore* wake; // a helper is parked on it between searches (search/pool)
@@ -143,11 +150,15 @@ double cpu_seconds();
 void thread_timer_start(search_thread& t);
 // Stops the clock and zeroes it.
 void thread_timer_reset(search_thread& t);
-// Updates elapsed and speed of the thread from its clock and node count.
+// Seconds on the thread's clock now; 0 while it is stopped. Thread 0's clock is
+// the search's (the time every line shows): it starts before the helpers wake
+// and is written again only before the next search, so any thread may read it.
+double thread_elapsed(const search_thread& t);
+// Updates elapsed of the thread from its clock.
 void refresh_thread_stats(search_thread& t);
 // Updates cpu_load of the thread: the process's processor time since the
 // thread's clock started over elapsed as last refreshed, at most 1. Reading the
 // processor time is a system call (under Wine a round trip to its server, some
 // 60 microseconds), so only the report reads it, when it shows the load; the
-// polls, hundreds a second, refresh elapsed and speed only.
+// polls, hundreds a second, refresh elapsed only.
 void refresh_cpu_load(search_thread& t);

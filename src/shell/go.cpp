@@ -12,11 +12,14 @@
 #include "search/thread.h"
 #include "search/tt.h"
 #include "shell/report.h"
-#include "shell/uci.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+
+bool searching = false;
+bool hold_bestmove = false;
+bool bestmove_pending = false;
 
 namespace {
 
@@ -151,7 +154,7 @@ void start_search() {
             line_rec& line = main_thread.lines[0];
             line.move = static_cast<uint16_t>(move);
             line.value = 1;
-            line.kind = BOUND_EXACT;
+            line.bound = BOUND_EXACT;
             line.depth = 1;
             line.line[0] = static_cast<uint16_t>(move);
             line.line[1] = 0;
@@ -160,6 +163,7 @@ void start_search() {
         }
     }
     search_run(search_moves);
+    if (root_moves.size == 0) report_no_legal_move(global_board);
     report_cut_lines();
 }
 

@@ -4,7 +4,8 @@
 // pending for "stop" or "ponderhit").
 //
 // parse_go runs on the main thread only, while no search runs and no best move
-// is pending.
+// is pending. Its flags, main thread only, tell the command loop what a command
+// may do now.
 #pragma once
 
 #include "board/move.h"
@@ -12,6 +13,10 @@
 #include "search/clock.h"
 
 #include <cstdint>
+
+extern bool searching;        // a "go" is being searched
+extern bool hold_bestmove;    // an infinite or ponder search holds its best move back
+extern bool bestmove_pending; // the held best move waits for "stop" or "ponderhit"
 
 // Reads the tokens after "go"; a keyword without its value is fatal
 // ("parse_go(): missing argument"). The line is cut into tokens in place.

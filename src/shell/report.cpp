@@ -1,5 +1,6 @@
 #include "shell/report.h"
 
+#include "board/attack.h"
 #include "board/move.h"
 #include "board/values.h"
 #include "core/options.h"
@@ -15,6 +16,7 @@
 #include "search/tt.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -99,54 +101,86 @@ bool repeats_earlier_line(int i) {
 }
 
 // The move to ponder on after a line's best move: its second move, when the
-// line starts with that best move.
+// line starts with that best move (0 for a line without moves).
 int ponder_move(const line_rec& line) {
-    return line.line[0] == line.move && line.line[1] != MOVE_NULL ? line.line[1] : 0;
+    return line.line[0] != 0 && line.line[0] == line.move && line.line[1] != MOVE_NULL
+               ? line.line[1]
+               : 0;
 }
 
-// The report line of thread t's line, with the thread's figures now.
+// The report line of thread t's line.
 void fill_line(search_thread& t, const line_rec& line, report_line& r) {
     r.mate = mate_distance(line.value);
     r.depth = line.depth;
     r.seldepth = t.slot.seldepth;
     r.value = line.value;
-    r.time = t.slot.elapsed.get() * MS_PER_SECOND;
-    r.nodes = t.slot.node_count.get();
-    r.tb_hits = total_tb_hits();
     show_line(t, line, r.pv);
     r.move = line.line[0];
-    r.ponder = line.line[0] != 0 && line.line[1] != MOVE_NULL ? line.line[1] : 0;
+    r.ponder = static_cast<uint16_t>(ponder_move(line));
 }
 
-// The word after the score for a line of this kind; null for a line not shown.
-const char* bound_word(int kind) {
-    if (kind == BOUND_EXACT) return "";
-    if (kind == BOUND_LOWER) return " lowerbound";
-    if (kind == BOUND_UPPER) return " upperbound";
+// The word after the score for a line of this bound; null for a line not shown.
+const char* bound_word(int bound) {
+    if (bound == BOUND_EXACT) return "";
+    if (bound == BOUND_LOWER) return " lowerbound";
+    if (bound == BOUND_UPPER) return " upperbound";
     return nullptr;
 }
 
-void print_line(int number, const report_line& r, const char* bound) {
-    char wdl[WDL_TEXT_SIZE] = "";
-    if (show_wdl) {
-        wdl_rec w = wdl_of(r.value, root_material);
-        snprintf(wdl, sizeof wdl, " wdl %d %d %d", w.win, w.draw, w.loss);
-    }
+// The figures of a line that carries "nodes", read under report_lock as it is
+// printed: the time on thread 0's clock in whole milliseconds, and the sums
+// over the threads. Each thread's count only grows, and the lock orders the
+// reads, so no line shows fewer nodes than one printed before it.
+struct line_figures {
+    double time_ms;
+    int64_t nodes;
+    int64_t tb_hits;
+};
+
+// Thread 0's clock now, while the search runs (any thread may read it).
+double search_seconds() { return thread_elapsed(*search_threads[0]); }
+// The time at which the search ended, once it has ended: thread 0's clock as
+// refreshed after every thread stopped, so that a best move held until "stop"
+// shows the search's own figures.
+double final_seconds() { return search_threads[0]->slot.elapsed.get(); }
+
+line_figures figures_at(double seconds) {
+    return {std::floor(seconds * MS_PER_SECOND + 0.5), total_node_count(), total_tb_hits()};
+}
+
+// Nodes per second from the line's own figures; 0 for a line at time 0.
+double nodes_per_second(const line_figures& f) {
+    return f.time_ms > 0.0 ? static_cast<double>(f.nodes) * MS_PER_SECOND / f.time_ms : 0.0;
+}
+
+// " wdl W D L" while "UCI_ShowWDL" is on, for the value at the root's material.
+void wdl_text(int value, char* text) {
+    text[0] = '\0';
+    if (!show_wdl) return;
+    wdl_rec w = wdl_of(value, root_material);
+    snprintf(text, WDL_TEXT_SIZE, " wdl %d %d %d", w.win, w.draw, w.loss);
+}
+
+void print_line(int number, const report_line& r, const char* bound, const line_figures& f) {
+    char wdl[WDL_TEXT_SIZE];
+    wdl_text(r.value, wdl);
     char hits[TBHITS_TEXT_SIZE];
-    tbhits_text(r.tb_hits, hits);
+    tbhits_text(f.tb_hits, hits);
     if (r.mate != 0)
         send_line("info multipv %d depth %d seldepth %d score mate %d%s%s time %.0f nodes %" PRId64
                   "%s pv %s",
-                  number, r.depth, r.seldepth, r.mate, bound, wdl, r.time, r.nodes, hits, r.pv);
+                  number, r.depth, r.seldepth, r.mate, bound, wdl, f.time_ms, f.nodes, hits, r.pv);
     else
         send_line("info multipv %d depth %d seldepth %d score cp %d%s%s time %.0f nodes %" PRId64
                   "%s pv %s",
-                  number, r.depth, r.seldepth, r.value, bound, wdl, r.time, r.nodes, hits, r.pv);
+                  number, r.depth, r.seldepth, r.value, bound, wdl, f.time_ms, f.nodes, hits, r.pv);
 }
 
-void print_lines(int kind) {
-    const char* bound = bound_word(kind);
+// Every shown line, each with the figures of this moment (report_lock held).
+void print_lines(int line_bound, double seconds) {
+    const char* bound = bound_word(line_bound);
     if (bound == nullptr) return;
+    line_figures f = figures_at(seconds);
     const bool every_line = search_limits.last_shown < REPORT_REPEATED_LINES;
     for (int i = 0; i <= search_limits.last_shown; i++) {
         report_line& r = report_lines[i];
@@ -154,18 +188,19 @@ void print_lines(int kind) {
         if (!every_line && !r.fresh) continue;
         r.fresh = false;
         if (repeats_earlier_line(i)) continue;
-        print_line(i + 1, r, bound);
+        print_line(i + 1, r, bound, f);
     }
 }
 
-void send_statistics() {
+void send_statistics(double seconds) {
     refresh_cpu_load(*search_threads[0]);
-    const thread_slot& slot = search_threads[0]->slot;
+    platform_lock_enter(report_lock);
+    line_figures f = figures_at(seconds);
     char hits[TBHITS_TEXT_SIZE];
-    send_line("info time %.0f nodes %" PRId64 "%s nps %.0f cpuload %.0f",
-              slot.elapsed.get() * MS_PER_SECOND, total_node_count(),
-              tbhits_text(total_tb_hits(), hits), total_speed(),
-              slot.cpu_load.get() * CPU_LOAD_SCALE);
+    send_line("info time %.0f nodes %" PRId64 "%s nps %.0f cpuload %.0f", f.time_ms, f.nodes,
+              tbhits_text(f.tb_hits, hits), nodes_per_second(f),
+              search_threads[0]->slot.cpu_load.get() * CPU_LOAD_SCALE);
+    platform_lock_leave(report_lock);
     send_line("info hashfull %.0f", tt_fill_permille());
 }
 
@@ -202,7 +237,7 @@ void publish_line(search_thread& t) {
     if (shown && admitted(k, line)) {
         insert_line(k, merged);
         if (line.depth >= 2 || (line.depth == 1 && k == search_limits.last_shown))
-            print_lines(line.kind);
+            print_lines(line.bound, search_seconds());
     }
     platform_lock_leave(report_lock);
 }
@@ -213,13 +248,40 @@ void periodic_report(search_thread& t) {
     refresh_thread_stats(t);
     if (slot.elapsed.get() < slot.last_report + PERIODIC_SECONDS) return;
     slot.last_report = slot.elapsed.get();
-    send_statistics();
+    send_statistics(search_seconds());
 }
 
+void report_iteration(search_thread& t, int depth) {
+    platform_lock_enter(report_lock);
+    line_figures f = figures_at(search_seconds());
+    char hits[TBHITS_TEXT_SIZE];
+    send_line("info depth %d seldepth %d time %.0f nodes %" PRId64 "%s nps %.0f", depth,
+              t.slot.seldepth, f.time_ms, f.nodes, tbhits_text(f.tb_hits, hits),
+              nodes_per_second(f));
+    platform_lock_leave(report_lock);
+}
+
+// Mated: the side to move has lost (a mate in 0); stalemated: a draw. Both are
+// certain, whatever the model would give for their values.
+void report_no_legal_move(const board_rec& board) {
+    attack_rec checkers;
+    find_checkers(board, checkers);
+    bool mated = checkers.count > 0;
+    char wdl[WDL_TEXT_SIZE] = "";
+    if (show_wdl) snprintf(wdl, sizeof wdl, " wdl 0 %d %d", mated ? 0 : 1000, mated ? 1000 : 0);
+    send_line(mated ? "info depth 0 score mate 0%s" : "info depth 0 score cp 0%s", wdl);
+}
+
+// Called after the helpers have stopped and before the final refresh, so the
+// lines read the clock as it runs on (a helper's last line read it after
+// thread 0's last refresh).
 void report_cut_lines() {
     const int last = search_limits.last_shown;
-    if (last > 0 && report_lines[0].depth == 1 && report_lines[last].pv[0] == '\0')
-        print_lines(BOUND_EXACT);
+    if (last > 0 && report_lines[0].depth == 1 && report_lines[last].pv[0] == '\0') {
+        platform_lock_enter(report_lock);
+        print_lines(BOUND_EXACT, search_seconds());
+        platform_lock_leave(report_lock);
+    }
 }
 
 void report_bestmove() {
@@ -231,14 +293,16 @@ void report_bestmove() {
         search_thread& main_thread = *search_threads[0];
         chosen = &main_thread.lines[strength_choose(main_thread.lines,
                                                     search_limits.last_multipv + 1, strength)];
-        const char* bound = bound_word(chosen->kind);
+        const char* bound = bound_word(chosen->bound);
         if (chosen->move != 0 && chosen->move != report_lines[0].move && bound != nullptr) {
             report_line r;
             fill_line(main_thread, *chosen, r);
-            print_line(1, r, bound);
+            platform_lock_enter(report_lock);
+            print_line(1, r, bound, figures_at(final_seconds()));
+            platform_lock_leave(report_lock);
         }
     }
-    send_statistics();
+    send_statistics(final_seconds());
     int b = 0;
     for (int i = 1; i < search_thread_count(); i++) {
         const line_rec& candidate = search_threads[i]->lines[0];

@@ -7,9 +7,14 @@
 // it is at least as deep as the shown line k, so a line of an earlier iteration
 // never replaces one of the current iteration. With up to REPORT_REPEATED_LINES
 // lines every printout shows them all; with more, only the lines that changed
-// since they were last shown. The report lines are touched only
-// under report_lock; the iteration, current-move and periodic lines come from
-// thread 0 alone and take no lock. report_bestmove runs when no thread searches.
+// since they were last shown. report_bestmove runs when no thread searches.
+//
+// Every line that carries "nodes" shows the search's figures at the moment it
+// is printed: the time on thread 0's clock, the nodes (and bitbase hits) of all
+// threads together, and "nps" as those nodes over that time. They are read and
+// printed under report_lock, whichever thread prints, so a line never shows
+// fewer nodes or less time than one printed before it. The report lines are
+// touched only under that lock too; the current-move lines take none.
 #pragma once
 
 #include "board/move.h"
@@ -26,9 +31,6 @@ struct report_line {
     int depth;
     int seldepth;
     int value;
-    double time; // milliseconds
-    int64_t nodes;
-    int64_t tb_hits; // of all threads when it was merged
     char pv[REPORT_PV_SIZE];
     uint16_t move;   // the line's first move; with several lines, line 0's is played
     uint16_t ponder; // its second move, or 0
@@ -48,6 +50,11 @@ void report_lines_clear();
 void publish_line(search_thread& t);
 // Once-a-second statistics; does nothing for threads other than 0.
 void periodic_report(search_thread& t);
+// Thread 0's line at the end of an iteration (all its lines searched).
+void report_iteration(search_thread& t, int depth);
+// A root without a legal move: its one line, the score of a mate or a
+// stalemate, in place of a search.
+void report_no_legal_move(const board_rec& board);
 // A multi-PV search that ended during its first iteration: its lines of depth 1
 // are printed once the last of them is done, so those done before the end are
 // printed now. Runs when no thread searches.

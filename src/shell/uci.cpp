@@ -30,9 +30,6 @@ const char* const startpos_fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 const char* const engine_name = ENGINE_NAME;
 
 bool initialised = false;
-bool searching = false;
-bool hold_bestmove = false;
-bool bestmove_pending = false;
 
 namespace {
 
@@ -47,9 +44,7 @@ bool free_to_act() { return !searching && !bestmove_pending; }
 bool is_legal_move(board_rec& board, int move) {
     move_list legal;
     generate_legal(legal, board);
-    for (int i = 0; i < legal.size; i++)
-        if (legal.move[i] == move) return true;
-    return false;
+    return move_list_contains(legal, move);
 }
 
 // Plays the blank-separated moves of text. A move that does not parse, or is not
@@ -98,54 +93,6 @@ void uci_command() {
 }
 
 } // namespace
-
-void print_bitbase_warning() { write_raw("EgbbProbe not Loaded!\n"); }
-
-namespace {
-
-// Ostra's own Syzygy library over the folders of "SyzygyPath", and one line on
-// what it found there (or why there are no tables).
-void syzygy_reload(int cache_bytes) {
-    char library[BITBASE_OWN_NAME_SIZE];
-    if (!bitbases_own_syzygy_library(library)) {
-        bitbases_unload();
-        bitbases_loaded = false;
-        send_line("info string SyzygyPath: no Syzygy library beside the engine, so no tables");
-        return;
-    }
-    bitbases_loaded = bitbases_load_file(library, option_text(OPT_SYZYGY_PATH), cache_bytes);
-    bitbase_tables found;
-    if (!bitbases_loaded)
-        send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",
-                  library);
-    else if (!bitbases_tables_found(&found))
-        return;
-    else if (found.larger > 0)
-        send_line("info string SyzygyPath: %d WDL and %d DTZ tables found; %d tables of more than "
-                  "five men are not used (the search probes at most five men)",
-                  found.wdl, found.dtz, found.larger);
-    else
-        send_line("info string SyzygyPath: %d WDL and %d DTZ tables found", found.wdl, found.dtz);
-}
-
-} // namespace
-
-void bitbases_reload() {
-    int cache_bytes = options.bitbases_cache_mb * (1 << 20);
-    if (!option_is_empty(OPT_SYZYGY_PATH)) {
-        syzygy_reload(cache_bytes);
-        return;
-    }
-    const char* path = option_text(OPT_BITBASES_PATH);
-    bitbases_loaded = bitbases_load(path, cache_bytes);
-    // The built-in folder is the seed platform's: where it does not load, the
-    // bitbase folder that came with the engine stands in for it.
-    char bundled[BITBASE_OWN_NAME_SIZE];
-    if (!bitbases_loaded && strcmp(path, option_table[OPT_BITBASES_PATH].default_text) == 0 &&
-        bitbases_bundled_folder(bundled))
-        bitbases_loaded = bitbases_load(bundled, cache_bytes);
-    if (!bitbases_loaded) print_bitbase_warning();
-}
 
 bool my_file_read_line(char* buffer, int size) {
     int r = platform_read_line(buffer, size);
@@ -201,7 +148,7 @@ void deferred_init() {
     book_reopen();
     allocate_table();
     report_lock_init();
-    search_hooks = {poll_input, publish_line};
+    search_hooks = {poll_input, publish_line, report_iteration};
     quitting = false;
     make_search_threads();
     load_eval_settings();
@@ -310,6 +257,16 @@ bool button_command(const char* line) {
     if (row == nullptr || row->type != OPTION_BUTTON) return false;
     run_option_effect(*row);
     return true;
+}
+
+void poll_input(search_thread& t) {
+    thread_slot& slot = t.slot;
+    periodic_report(t);
+    if (poll_reads_input && !slot.stop && stdin_has_input()) {
+        do {
+            command_step();
+        } while (!slot.stop && stdin_has_input());
+    }
 }
 
 void command_step() {

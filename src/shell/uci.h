@@ -1,10 +1,14 @@
 // The command loop: reads one line of standard input at a time and acts on it.
 // The same command_step runs from main's endless loop and from thread 0's input
-// poll inside a search; the four command-loop flags decide what each command may
-// do at that moment.
+// poll inside a search (poll_input); initialised and the flags of the "go"
+// command (shell/go.h) decide what each command may do at that moment.
+//
+// The shell's files stand in this order, and each includes only those after it:
+// main, bench, uci, display, go, report, poll.
 #pragma once
 
 #include "board/board.h"
+#include "search/thread.h"
 
 #include <cstddef>
 
@@ -21,14 +25,15 @@ constexpr int LINE_BUFFER_SIZE = 65536; // a command line holds at most 65535 ch
 extern const char* const startpos_fen;
 extern const char* const engine_name; // ENGINE_NAME
 
-// Command-loop flags, main thread only.
-extern bool initialised;      // deferred_init has run
-extern bool searching;        // a "go" is being searched
-extern bool hold_bestmove;    // an infinite or ponder search holds its best move back
-extern bool bestmove_pending; // the held best move waits for "stop" or "ponderhit"
+// Main thread only: deferred_init has run.
+extern bool initialised;
 
 // Reads one line of standard input and acts on it. End of input ends the process.
 void command_step();
+// Thread 0's part of its poll during a search (search_hooks.poll_input): the
+// once-a-second statistics, then every command waiting on standard input, until
+// one stops the search.
+void poll_input(search_thread& t);
 // Reads one line (at most size - 1 characters, cut at its first newline, a
 // carriage return before the newline dropped); false at end of input.
 bool my_file_read_line(char* buffer, int size);
@@ -55,14 +60,3 @@ bool button_command(const char* line);
 // Reopens the book and rereads the evaluation settings: after every "setoption"
 // line the command loop acts on, whatever option it names, known or not.
 void refresh_eval_settings();
-
-// "EgbbProbe not Loaded!" on standard output.
-void print_bitbase_warning();
-// Loads the bitbases with a cache of "Bitbases Cache Size" into
-// bitbases_loaded: while "SyzygyPath" is set (not empty, not "<empty>"), Ostra's
-// own Syzygy library over its folders, with one info string line on the tables
-// found; otherwise the library of "Bitbases Path", or, when that is the built-in
-// folder and does not load, the bitbase folder that came with the engine, with
-// the warning when neither loads. At start-up and after a "setoption" of any of
-// the three options. No search running.
-void bitbases_reload();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,22 +95,132 @@ TEST(SearchProtocol, IterationAndStatisticsLines) {
     EXPECT_EQ(best[3], pv[1]);
 }
 
-TEST(SearchProtocol, RootWithoutLegalMoveAnswersNullMove) {
+// A root without a legal move has one line, the score of its result (with
+// "wdl" while UCI_ShowWDL is on), in place of any iteration, then the
+// statistics and "bestmove 0000"; an infinite search holds that until "stop".
+TEST(SearchProtocol, RootWithoutLegalMoveHasItsScoreAndTheNullMove) {
+    constexpr const char* mated = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+    constexpr const char* stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+    const struct {
+        const char* fen;
+        const char* go;
+        const char* wdl;
+        const char* multipv;
+        const char* line;
+    } cases[] = {
+        {mated, "go depth 6", "false", "1", "info depth 0 score mate 0"},
+        {stalemate, "go depth 6", "false", "1", "info depth 0 score cp 0"},
+        {mated, "go wtime 1000 btime 1000", "true", "3", "info depth 0 score mate 0 wdl 0 0 1000"},
+        {stalemate, "go movetime 100", "true", "1", "info depth 0 score cp 0 wdl 0 1000 0"},
+        {mated, "go infinite", "false", "1", "info depth 0 score mate 0"},
+    };
     engine_process engine;
-    prepare(engine);
-    for (const char* fen :
-         {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", // mated
-          "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {                             // stalemate
-        std::vector<std::string> lines = search(engine, fen, "go depth 6");
-        ASSERT_FALSE(lines.empty()) << fen;
-        EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
-        EXPECT_EQ(last_main_line(lines), "") << fen;
+    prepare(engine, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + ", " + c.go + ", UCI_ShowWDL " + c.wdl);
+        engine.send(std::string("setoption name UCI_ShowWDL value ") + c.wdl);
+        engine.send(std::string("setoption name MultiPV value ") + c.multipv);
+        engine.send("position fen " + std::string(c.fen));
+        engine.send(c.go);
+        std::vector<std::string> lines;
+        if (std::string(c.go) == "go infinite") {
+            lines = engine.read_until("info depth 0", 10000);
+            EXPECT_EQ(engine.sync(), std::vector<std::string>{}) << "the move waits for stop";
+            engine.send("stop");
+            std::vector<std::string> rest = engine.read_until("bestmove", 10000);
+            lines.insert(lines.end(), rest.begin(), rest.end());
+        } else {
+            lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+        }
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], c.line);
+        EXPECT_EQ(lines[1].rfind("info time ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2].rfind("info hashfull ", 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3], "bestmove 0000");
     }
     // Still answering, and a following search of a normal position is unaffected.
+    engine.send("setoption name UCI_ShowWDL value false");
     std::vector<std::string> lines =
         search(engine, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go depth 3");
     ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "info depth 1"), lines.end());
     EXPECT_NE(lines.back(), "bestmove 0000");
+    EXPECT_EQ(engine.error_text(), "");
+}
+
+namespace {
+
+// The figures of a line that carries "nodes": its time, nodes and nps (-1 when
+// it has none).
+struct shown_figures {
+    long long time, nodes, nps;
+};
+
+shown_figures figures_of(const std::string& line) {
+    auto number = [&line](const char* key) {
+        std::optional<std::string> value = info_field(line, key);
+        return value ? std::stoll(*value) : -1;
+    };
+    return {number("time"), number("nodes"), number("nps")};
+}
+
+} // namespace
+
+// "nps" is the line's own nodes over its time as soon as that is above 0, also
+// under a second (a line at time 0 shows 0): no GUI shows "0 nps" for a blitz
+// move.
+TEST(SearchProtocol, NpsIsTheLinesNodesOverItsTime) {
+    engine_process engine;
+    prepare(engine);
+    std::vector<std::string> lines =
+        search(engine, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+               "go movetime 300");
+    int under_a_second = 0;
+    for (const std::string& line : lines) {
+        shown_figures f = figures_of(line);
+        if (f.nps < 0) continue;
+        ASSERT_GE(f.time, 0) << line;
+        if (f.time == 0) {
+            EXPECT_EQ(f.nps, 0) << line;
+            continue;
+        }
+        EXPECT_NEAR(double(f.nps), double(f.nodes) * 1000 / double(f.time), 1.0) << line;
+        if (f.time < 1000 && f.nps > 0) under_a_second++;
+    }
+    EXPECT_GT(under_a_second, 0) << "the search's statistics line at least";
+}
+
+// Every line that carries "nodes" shows the nodes of all threads and thread
+// 0's clock when it is printed, so neither runs backwards within a search,
+// whichever thread found the line; with several lines, the lines printed again
+// take the figures of that moment too. (Before, a line showed the nodes of the
+// thread that found it, and 4 threads in KQK gave several lines with fewer
+// nodes than the line before.) Named Concurrent: the ThreadSanitizer build runs
+// it too.
+TEST(SearchProtocol, ConcurrentNodesAndTimeNeverRunBackwards) {
+    engine_process engine;
+    prepare(engine, 4);
+    for (const char* multipv : {"1", "3"}) {
+        engine.send(std::string("setoption name MultiPV value ") + multipv);
+        for (const char* fen :
+             {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1",
+              "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8"}) {
+            SCOPED_TRACE(std::string(fen) + ", MultiPV " + multipv);
+            std::vector<std::string> lines = search(engine, fen, "go nodes 100000");
+            ASSERT_FALSE(lines.empty());
+            shown_figures last = {0, 0, 0};
+            int shown = 0;
+            for (const std::string& line : lines) {
+                shown_figures f = figures_of(line);
+                if (f.nodes < 0) continue;
+                shown++;
+                EXPECT_GE(f.nodes, last.nodes) << line;
+                EXPECT_GE(f.time, last.time) << line;
+                last = f;
+            }
+            EXPECT_GT(shown, 5);
+        }
+    }
     EXPECT_EQ(engine.error_text(), "");
 }
 

@@ -43,7 +43,7 @@ const std::vector<std::string> default_option_lines = {
     "option name Ostra King Safety Margin type spin default 1700 min 500 max 3000",
     "option name Ostra Extended History Pruning type check default false",
     "option name Number of Threads type spin default 2 min 1 max 16",
-    // The added options follow the design's, in the order of the shared option list.
+    // Then the options that interfaces know by these names.
     "option name UCI_Chess960 type check default false",
     "option name SyzygyPath type string default <empty>",
     "option name Threads type spin default 2 min 1 max 1024",

@@ -171,3 +171,73 @@ TEST_F(AttackTest, ExchangeEvaluation) {
             << r.fen << " " << r.move;
     }
 }
+
+// The threshold test gives exchange_eval's answer at every bound, right at the
+// value and one off it, over every move of random games and of crowded
+// positions where several men of one kind and men behind men fight over one
+// square (which of them goes first decides what the exchange uncovers).
+TEST_F(AttackTest, ExchangeThresholdAgreesWithTheValue) {
+    static board_rec board;
+    // Crowded positions where the order among men of one kind changes the value
+    // of some move: among the men listed at the start (the first six), between
+    // them and men uncovered during the exchange (the next seven), and among pawns.
+    const char* crowded[] = {
+        "5B2/1ppP2P1/1B1q2Pk/q1BP1q1r/4p3/3r3Q/pp3K2/1r2R3 w - - 0 1",
+        "4R3/1K2q1R1/6P1/3r1Q1N/8/1P3qq1/2PP1Pk1/7r w - - 0 1",
+        "2b2Bn1/2N2P1n/2pK1B1B/5k1b/q3rq2/6RP/1P1RQ1pp/5Q2 w - - 0 1",
+        "1N3kq1/4P1n1/2R1R2K/Br4rp/3BP1q1/7B/3r2q1/6Q1 b - - 0 1",
+        "3B2n1/1n1q1qR1/prN3pQ/np5b/7K/6R1/2BPq3/2k2B2 w - - 0 1",
+        "1n6/3Q1pR1/k1b5/6B1/1p6/Pr1QbqPN/2qpqP1K/8 b - - 0 1",
+        "4Q2r/1K6/RR2P2B/2BP1nkP/1qP3b1/1bR3n1/1PnPr1BQ/q1q4b b - - 0 1",
+        "3k4/NK5p/1p2bR1b/B2P1qNq/6p1/NR1P1rn1/4Pp1B/2Qr2Q1 w - - 0 1",
+        "b3N2n/1Pq1q1k1/1P4B1/3P1PB1/b3q2R/1n1QrB1R/KR5n/2b1Q3 b - - 0 1",
+        "1Kb5/1b2r2Q/2B5/3qNBbk/1BP1Q2P/3n1PP1/qN2pn1R/1N5r b - - 0 1",
+        "2Kq4/P3b1n1/4B3/pPN3bR/2qQ3p/2b2p1P/1BQqk1P1/R2rNn2 w - - 0 1",
+        "r1K5/2Qb4/Qp1q3p/1b1n1Pr1/7k/3r1B2/NnP2q2/2R1BB2 w - - 0 1",
+        "3K4/2p3r1/1q1PR3/3bp1pP/r1Q1Q3/2p1n2q/k2B4/3Q1B2 b - - 0 1",
+        // Two pawns take on a last rank, each with men behind it.
+        "8/q1pbpkp1/1r5b/2B1qrPP/2q1P2Q/5B2/1Pp1p3/R1R2K1B w - - 0 1",
+        "4n3/k3q1r1/BNKQ3R/PQq3n1/5pP1/4p3/3qp1p1/n2Q4 w - - 0 1",
+        "1K2R3/PnPqP3/3k1p2/b5pp/2Q1bP1R/2p2PR1/r3p2P/7q w - - 0 1",
+        // A pawn that takes back on the last rank is worth a queen.
+        "1N2k3/P7/8/8/8/8/7K/1r6 b - - 0 1",
+        "1Nk5/P7/8/8/8/8/7K/1r6 b - - 0 1",
+    };
+    const int bounds[] = {-10000, -1000, -900, -325, -100, -1, 0, 1, 100, 325, 900};
+    std::vector<std::string> fens(std::begin(crowded), std::end(crowded));
+    int checked = 0;
+    auto check_position = [&](const std::string& where) {
+        move_list list;
+        list.size = 0;
+        generate_plain_moves(list, board);
+        generate_ep_captures(list, board);
+        for (int i = 0; i < list.size; i++) {
+            int m = list.move[i];
+            int value = exchange_eval(m, board);
+            for (int t : {value - 1, value, value + 1})
+                EXPECT_EQ(exchange_at_least(m, board, t), value >= t)
+                    << where << " " << text_of(m) << " " << t;
+            for (int t : bounds)
+                EXPECT_EQ(exchange_at_least(m, board, t), value >= t)
+                    << where << " " << text_of(m) << " " << t;
+            checked++;
+        }
+    };
+    for (const std::string& fen : fens) {
+        fen_board(fen.c_str(), board);
+        check_position(fen);
+    }
+    for (size_t start = 0; start < game_starts().size(); start++) {
+        std::mt19937 random(static_cast<unsigned>(31 + start));
+        fen_board(game_starts()[start].fen, board, game_starts()[start].chess960);
+        for (int ply = 0; ply < 80 && !HasFailure(); ply++) {
+            check_position(std::string(game_starts()[start].fen) + " ply " + std::to_string(ply));
+            move_list legal;
+            generate_legal(legal, board);
+            if (legal.size == 0) break;
+            undo_rec undo;
+            make_move(board, legal.move[random() % legal.size], undo);
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}

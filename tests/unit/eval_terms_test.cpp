@@ -40,7 +40,7 @@ pair_value term_of(term t, const char* fen) {
         score_pieces(b, m, p, op, eg);
         break;
     case term::king_safety:
-        score_king_safety(b, m, op);
+        score_king_safety(b, m, op, 0);
         break;
     case term::passed_pawns:
         score_passed_pawns(b, p, op, eg);
@@ -111,6 +111,8 @@ TEST_F(TermTest, KingSafety) {
             // Three unmoved shelter pawns still cost 11.
             {"r2qk3/8/8/8/8/8/5PPP/6K1 w - - 0 1", -11, 0},
             {"r2qk3/8/8/8/8/6P1/5P1P/6K1 w - - 0 1", -22, 0},
+            // The same pawns with the king on f1: the e-file is open (36).
+            {"r2qk3/8/8/8/8/8/5PPP/5K2 w - - 0 1", -36, 0},
             // Both castling rights: the better wing (11) averaged with e1 (108).
             {"r2qk3/8/8/8/8/8/PPP2PPP/R3K2R w KQ - 0 1", -59, 0},
             {"r2qk3/8/8/8/8/8/PPP2PPP/R3K2R w - - 0 1", -108, 0},

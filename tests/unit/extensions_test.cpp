@@ -110,8 +110,10 @@ TEST_F(Extensions, ExtensionRules) {
     for (const auto& c : cases) {
         set(c.fen);
         bool flag = !c.child_flag;
-        int d = extended_depth(5, move(c.move), board, c.single_reply, c.in_pv, c.capture_extended,
-                               &flag);
+        const extension_node node = {.single_reply = c.single_reply,
+                                     .in_pv = c.in_pv,
+                                     .capture_extended = c.capture_extended};
+        int d = extended_depth(5, move(c.move), board, node, &flag);
         EXPECT_EQ(d, c.depth) << c.fen << " " << c.move << " pv " << c.in_pv;
         EXPECT_EQ(flag, c.child_flag) << c.fen << " " << c.move;
     }
@@ -137,7 +139,9 @@ TEST_F(Extensions, CastlingTakesNothing) {
         int m = move(c.move);
         ASSERT_EQ(move_kind(m), MOVE_CASTLE) << c.fen;
         bool flag = true;
-        EXPECT_EQ(extended_depth(5, m, board, false, c.in_pv, false, &flag), c.depth) << c.fen;
+        const extension_node node = {
+            .single_reply = false, .in_pv = c.in_pv, .capture_extended = false};
+        EXPECT_EQ(extended_depth(5, m, board, node, &flag), c.depth) << c.fen;
         EXPECT_FALSE(flag) << c.fen;
     }
 }

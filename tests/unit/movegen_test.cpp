@@ -287,7 +287,7 @@ TEST_F(MovegenTest, GeneratorsAgainstBruteForce) {
             in_check++;
             for (int i = 0; i < all.size; i++) // castling is never offered in check
                 if (move_kind(all.move[i]) == MOVE_CASTLE) expected.erase(all.move[i]);
-            generate_evasions(part, board, checkers, false, false);
+            generate_evasions(part, board, checkers, EVASIONS_PSEUDO_LEGAL);
             std::set<int> pseudo = list_set(part);
             for (int move : pseudo) EXPECT_TRUE(all_set.count(move)) << text_of(move);
             for (int move : expected) EXPECT_TRUE(pseudo.count(move)) << text_of(move);

@@ -25,7 +25,7 @@ line_rec line_of(int move, int value, int depth) {
     line_rec line = {};
     line.move = static_cast<uint16_t>(move);
     line.value = value;
-    line.kind = BOUND_EXACT;
+    line.bound = BOUND_EXACT;
     line.depth = depth;
     line.line[0] = line.move;
     return line;

@@ -93,7 +93,6 @@ TEST_F(WeightsTest, ReadersFollowTheOptions) {
     option_set(OPT_OSTRA_LAZY_EVAL, "no");
     option_set(OPT_OSTRA_LAZY_EVAL_MARGIN, "321");
     option_set(OPT_OSTRA_KING_SAFETY, "YES");
-    option_set(OPT_OSTRA_KING_SAFETY_MARGIN, "900");
     option_set(OPT_PIECE_SQUARE_ACTIVITY, "99999999999"); // far out of range: clamped, no overflow
     read_eval_weights();
     EXPECT_EQ(material_weight, 0);
@@ -105,7 +104,6 @@ TEST_F(WeightsTest, ReadersFollowTheOptions) {
     EXPECT_FALSE(lazy_eval);
     EXPECT_EQ(lazy_eval_margin, 321);
     EXPECT_TRUE(shelter_variant);
-    EXPECT_EQ(king_safety_margin, 900);
     EXPECT_EQ(pst_weight, weight_scale(400)); // the top of its range
 }
 
