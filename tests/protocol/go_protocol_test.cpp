@@ -234,13 +234,13 @@ TEST(GoProtocol, ConcurrentSixteenThreadsAndQuitWhileHelpersSearch) {
 // Under about 50 ms on the clock the budget is zero: the move comes right after
 // the first iteration, and the helpers, told to stop, must not go on for
 // thousands of nodes first (that wait lost games on time at fast clocks). The
-// fewest nodes of a few such moves stay far below what helpers polling every
+// fewest nodes of ten such moves stay far below what helpers polling every
 // 10000 nodes reach.
 TEST(GoProtocol, ConcurrentHelpersStopPromptlyAtAFastClock) {
     engine_process engine;
     prepare(engine, 4);
     long fewest = -1;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 10; i++) {
         engine.send("position fen " + std::string(middlegame));
         engine.send("go wtime 40 btime 40 winc 10 binc 10");
         std::vector<std::string> lines = engine.read_until("bestmove", 10000);

@@ -1,7 +1,7 @@
 // Bad input that once broke the engine, through the real binary. Each case was
 // found by the protocol fuzzer (tests/fuzz/protocol_fuzz.cpp); under the sanitizer
 // build an overflow or a bad access ends the engine and fails the case.
-#include "engine_process.h"
+#include "protocol_support.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST(HardeningProtocol, ExtremeNumbersInIntegerOptionsSearchCleanly) {
             for (const char* position : searched_positions) {
                 engine.send(position);
                 engine.send("go depth 3");
-                EXPECT_FALSE(engine.read_until("bestmove", REPLY_MS).empty())
+                EXPECT_FALSE(engine.read_until("bestmove", SEARCH_TIMEOUT_MS).empty())
                     << option.name << " = " << extreme << ", " << position << "\n"
                     << engine.error_text();
             }
