@@ -51,6 +51,15 @@ bool node_limit_reached() {
     return search_limits.node_limited && total_node_count() >= search_limits.node_limit;
 }
 
+// The search of thread 0 ends now, once its first root search has completed:
+// on "stop", or on a rule that fired, unless it is unbounded (a limited
+// strength's ponder search ends at its node limit all the same).
+bool search_ends(const thread_slot& slot) {
+    const search_limits_rec& limits = search_limits;
+    bool held = limits.unbounded && !(limits.ponder_within_limit && node_limit_reached());
+    return slot.stop_allowed && (slot.stop || (clock_flags.stop_request && !held));
+}
+
 // The time budget: a fixed movetime when it is at least 0; else, when time is
 // at least 0, the side to move's clock of time seconds with an increment of inc
 // (below 0: none) and moves_to_go moves to the next control (outside
@@ -137,6 +146,7 @@ void clock_reset() {
     search_limits.node_limited = false;
     search_limits.node_limit = 0;
     search_limits.node_budget = false;
+    search_limits.ponder_within_limit = false;
     search_limits.poll_interval = POLL_INTERVAL;
     clock_flags = clock_flags_rec{};
 }
@@ -147,6 +157,8 @@ void clock_plan(const go_request& request, int turn) {
     set_depth_cap(request);
     if (request.infinite || request.ponder) search_limits.unbounded = true;
     set_node_limit(request);
+    // "infinite" is analysis: it runs until "stop" at any level.
+    search_limits.ponder_within_limit = strength.limited && request.ponder && !request.infinite;
     double movetime = request.movetime;
     if (options.search_time > 0) movetime = options.search_time;
     set_budget(movetime, turn == BLACK ? request.btime : request.wtime,
@@ -226,7 +238,7 @@ bool clock_iteration_ends(search_thread& t, int depth) {
             !flags.best_changed)
             flags.stop_request = true;
     }
-    return slot.stop_allowed && (slot.stop || (flags.stop_request && !limits.unbounded));
+    return search_ends(slot);
 }
 
 bool clock_poll_ends(search_thread& t) {
@@ -241,5 +253,5 @@ bool clock_poll_ends(search_thread& t) {
         !flags.bad_before && info.current_index == 0)
         flags.stop_request = true;
     if (node_limit_reached()) flags.stop_request = true;
-    return slot.stop_allowed && (slot.stop || (flags.stop_request && !limits.unbounded));
+    return search_ends(slot);
 }

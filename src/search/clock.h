@@ -17,7 +17,8 @@
 //   clock_ponderhit       "ponderhit", from thread 0's poll
 // The rules stop the search by setting clock_flags.stop_request, which ends it
 // once its first root search has completed, unless it is unbounded (infinite
-// or ponder); "stop" ends it through the thread's stop flag. Helpers have no
+// or ponder; a limited strength's ponder search ends at its node limit all the
+// same); "stop" ends it through the thread's stop flag. Helpers have no
 // rules of their own: thread 0 stops them when it ends.
 #pragma once
 
@@ -40,8 +41,8 @@ constexpr double SHORT_BUDGET = 1.0; // seconds
 // polled about this many times, so that a small budget ends near its figure.
 constexpr int NODE_LIMIT_POLLS = 10;
 
-// The tokens of a "go" line; times in seconds (a negative time or node count
-// counts as 0), -1 (or false) when not given.
+// The tokens of a "go" line; times in seconds (a negative time, node count,
+// depth or mate distance counts as 0), -1 (or false) when not given.
 struct go_request {
     double wtime, btime, winc, binc, movetime;
     int depth, mate, movestogo;
@@ -70,7 +71,11 @@ struct search_limits_rec {
     bool node_limited;  // "go nodes": the search ends once all threads together
     int64_t node_limit; // have counted this many nodes (at least one iteration)
     bool node_budget;   // the node limit is a limited strength's budget
-    int poll_interval;  // thread 0's nodes between polls, which the driver applies
+    // A limited strength's ponder search: its node limit ends it while it
+    // ponders too (the move stays held until "ponderhit" or "stop"), so that
+    // the move played after "ponderhit" comes from a search of the level's size.
+    bool ponder_within_limit;
+    int poll_interval; // thread 0's nodes between polls, which the driver applies
 };
 
 extern search_limits_rec search_limits;

@@ -9,8 +9,10 @@
 // centipawns below the best. Every move it plays is one its search found good;
 // it never plays an unsearched move, and a mate it sees it plays. The search
 // runs on one thread whatever "Threads" says, and the clock still
-// rules: the search ends at whichever comes first, the budget or the clock. At
-// the top of the scale (STRENGTH_ELO_MAX) it is the full-strength search.
+// rules: the search ends at whichever comes first, the budget or the clock.
+// The budget binds a ponder search too (search/clock.h), so that pondering
+// does not lift the level. At the top of the scale (STRENGTH_ELO_MAX) it is
+// the full-strength search.
 //
 // The choice draws from a generator of its own (the book keeps its own),
 // seeded at start-up from the clocks, and by tests with strength_seed.

@@ -70,11 +70,11 @@ go_request parse_go_tokens(char* line) {
         else if (strcmp(token, "btime") == 0)
             r.btime = next_seconds(&save);
         else if (strcmp(token, "depth") == 0)
-            r.depth = text_to_int(next_value(&save));
+            r.depth = std::max(text_to_int(next_value(&save)), 0);
         else if (strcmp(token, "infinite") == 0)
             r.infinite = true;
         else if (strcmp(token, "mate") == 0)
-            r.mate = text_to_int(next_value(&save));
+            r.mate = std::max(text_to_int(next_value(&save)), 0);
         else if (strcmp(token, "movestogo") == 0)
             r.movestogo = text_to_int(next_value(&save));
         else if (strcmp(token, "movetime") == 0)
@@ -109,24 +109,46 @@ void set_search_moves(const go_request& request, board_rec& board) {
     }
 }
 
+namespace {
+
+// Leaves counted between two polls of "go perft": a few milliseconds, and still
+// well under a second in a sanitizer build on a loaded machine (2^20 leaves took
+// five seconds there). A poll costs about a microsecond.
+constexpr uint64_t PERFT_POLL_LEAVES = uint64_t{1} << 16;
+
+// The poll of "go perft": thread 0's input poll of a search, so the commands
+// waiting run as they do then ("stop" sets thread 0's stop flag); true once the
+// count must end. Thread 0's clock stands still (go_perft resets its record),
+// so the poll sends no statistics.
+bool perft_poll() {
+    search_thread& main_thread = *search_threads[0];
+    search_hooks.poll_input(main_thread);
+    return main_thread.slot.stop;
+}
+
+} // namespace
+
 void go_perft(int depth) {
     perft_move moves[MAX_MOVES];
-    int count = perft_divide(global_board, std::clamp(depth, 1, PERFT_MAX_DEPTH), moves);
-    uint64_t total = 0;
-    for (int i = 0; i < count; i++) {
+    search_threads_reset(options.threads);
+    perft_progress progress = perft_divide_polled(
+        global_board, std::clamp(depth, 1, PERFT_MAX_DEPTH), moves, perft_poll, PERFT_POLL_LEAVES);
+    for (int i = 0; i < progress.finished; i++) {
         char text[MOVE_TEXT_SIZE];
         move_text(moves[i].move, text, sizeof text);
         send_line("%s: %" PRIu64, text, moves[i].leaves);
-        total += moves[i].leaves;
     }
     write_raw("\n");
-    send_line("Nodes searched: %" PRIu64, total);
+    send_line("Nodes searched: %" PRIu64 "%s", progress.leaves,
+              progress.stopped ? " (stopped)" : "");
 }
 
 void parse_go(char* line) {
     go_request request = parse_go_tokens(line);
     if (request.perft >= 0) {
+        searching = true; // commands during the count are read as during a search
         go_perft(request.perft);
+        searching = false;
         return;
     }
     search_threads_reset(options.threads);
@@ -159,6 +181,7 @@ void start_search() {
             line.line[0] = static_cast<uint16_t>(move);
             line.line[1] = 0;
             publish_line(main_thread);
+            report_cut_lines(); // with several lines, the one line of depth 1 is all there is
             return;
         }
     }

@@ -32,8 +32,9 @@ void parse_go(char* line);
 // "go perft N": for each legal move of the global board in generation order,
 // "move: count" (the leaves of its tree, depth - 1 plies below it), then an
 // empty line and "Nodes searched: total"; no "bestmove". A depth below 1 counts
-// as 1, one above PERFT_MAX_DEPTH as that. It runs to its end before the next
-// command is read.
+// as 1, one above PERFT_MAX_DEPTH as that. Input is read during the count as
+// during a search (the caller sets searching): "stop" ends it, showing the moves
+// counted in full and "Nodes searched: N (stopped)" with every leaf counted.
 constexpr int PERFT_MAX_DEPTH = 64;
 void go_perft(int depth);
 // Puts the clock and every thread's record into their pre-search state.

@@ -51,15 +51,22 @@ void pv_text(const uint16_t* line, char* text) {
     }
 }
 
-// The text of a thread's line. A node the bitbases decide ends the search's
-// line, so a mate line is followed on through the tables to the mate (for
-// display only: the search, its table and the best move see the line as it was
-// found). Reads only the root position, which no one changes during a search,
-// and the thread's own line: no lock is needed.
-void show_line(search_thread& t, const line_rec& line, char* text) {
+// The move to ponder on after a line's best move: its second move, when the
+// line starts with that best move (0 for a line without moves).
+int ponder_move(const uint16_t* line, int move) {
+    return line[0] != 0 && line[0] == move && line[1] != MOVE_NULL ? line[1] : 0;
+}
+
+// The text of a thread's line, and the move to ponder on as the text shows it.
+// A node the bitbases decide ends the search's line, so a mate line is followed
+// on through the tables to the mate (for display and the ponder move only: the
+// search and its table see the line as it was found). Reads only the root
+// position, which no one changes during a search, and the thread's own line:
+// no lock is needed.
+int show_line(search_thread& t, const line_rec& line, char* text) {
     if (!bitbases_loaded || mate_distance(line.value) == 0) {
         pv_text(line.line, text);
-        return;
+        return ponder_move(line.line, line.move);
     }
     uint16_t extended[MAX_LINE_MOVES];
     memcpy(extended, line.line, sizeof extended);
@@ -67,6 +74,7 @@ void show_line(search_thread& t, const line_rec& line, char* text) {
     board = global_board;
     bitbases_extend_line(board, extended, MAX_LINE_MOVES);
     pv_text(extended, text);
+    return ponder_move(extended, line.move);
 }
 
 bool admitted(int k, const line_rec& line) {
@@ -100,23 +108,14 @@ bool repeats_earlier_line(int i) {
     return false;
 }
 
-// The move to ponder on after a line's best move: its second move, when the
-// line starts with that best move (0 for a line without moves).
-int ponder_move(const line_rec& line) {
-    return line.line[0] != 0 && line.line[0] == line.move && line.line[1] != MOVE_NULL
-               ? line.line[1]
-               : 0;
-}
-
 // The report line of thread t's line.
 void fill_line(search_thread& t, const line_rec& line, report_line& r) {
     r.mate = mate_distance(line.value);
     r.depth = line.depth;
     r.seldepth = t.slot.seldepth;
     r.value = line.value;
-    show_line(t, line, r.pv);
-    r.move = line.line[0];
-    r.ponder = static_cast<uint16_t>(ponder_move(line));
+    r.ponder = static_cast<uint16_t>(show_line(t, line, r.pv));
+    r.move = line.move;
 }
 
 // The word after the score for a line of this bound; null for a line not shown.
@@ -227,7 +226,7 @@ void publish_line(search_thread& t) {
     if (k > search_limits.last_shown) return;
     // Helpers search only the first line; with several lines shown, their
     // results would repeat a move of another shown line, so only thread 0's
-    // lines are shown then (the best move still considers every thread).
+    // lines are shown then (and the move played is the line shown first).
     bool shown = t.index == 0 || search_limits.last_multipv == 0;
     // Made before the lock: a mate line followed through the bitbases costs up
     // to thousands of probes, which the other threads must not wait for.
@@ -285,55 +284,41 @@ void report_cut_lines() {
 }
 
 void report_bestmove() {
+    // The move played is the first move of the line shown last as line 1, and
+    // the move to ponder on its second: a GUI shows that line as the engine's
+    // plan, and match managers check the move against it. The shown line is the
+    // deepest result of any thread (the best value on equal depth; of equal
+    // results the first to arrive), so it is also the move the threads agree is
+    // best; choosing among the threads again here could break a tie the other
+    // way and play a move other than the one shown.
+    const report_line* played = &report_lines[0];
     // A limited strength plays one of its good lines, not always the best. When
-    // that is not the line shown on top, it is shown now as the first line, so
-    // that the last line shown starts with the move played.
-    const line_rec* chosen = nullptr;
+    // that is not the line shown on top, it is shown now as the first line.
+    report_line chosen_line;
     if (strength.limited) {
         search_thread& main_thread = *search_threads[0];
-        chosen = &main_thread.lines[strength_choose(main_thread.lines,
-                                                    search_limits.last_multipv + 1, strength)];
-        const char* bound = bound_word(chosen->bound);
-        if (chosen->move != 0 && chosen->move != report_lines[0].move && bound != nullptr) {
-            report_line r;
-            fill_line(main_thread, *chosen, r);
+        const line_rec& chosen = main_thread.lines[strength_choose(
+            main_thread.lines, search_limits.last_multipv + 1, strength)];
+        const char* bound = bound_word(chosen.bound);
+        if (chosen.move != 0 && chosen.move != report_lines[0].move && bound != nullptr) {
+            fill_line(main_thread, chosen, chosen_line);
             platform_lock_enter(report_lock);
-            print_line(1, r, bound, figures_at(final_seconds()));
+            print_line(1, chosen_line, bound, figures_at(final_seconds()));
             platform_lock_leave(report_lock);
+            played = &chosen_line;
         }
     }
     send_statistics(final_seconds());
-    int b = 0;
-    for (int i = 1; i < search_thread_count(); i++) {
-        const line_rec& candidate = search_threads[i]->lines[0];
-        const line_rec& best = search_threads[b]->lines[0];
-        if (candidate.depth > best.depth ||
-            (candidate.depth == best.depth && candidate.value > best.value))
-            b = i;
-    }
-    const line_rec& best = search_threads[b]->lines[0];
-    int move = best.move;
-    int ponder = ponder_move(best);
-    // With several lines a later line can score above line 0 and be shown first:
-    // the move played is the one shown on top.
-    if (search_limits.last_shown > 0 && report_lines[0].move != 0) {
-        move = report_lines[0].move;
-        ponder = report_lines[0].ponder;
-    }
-    if (chosen != nullptr) {
-        move = chosen->move;
-        ponder = ponder_move(*chosen);
-    }
-    if (move == 0) {
+    if (played->move == 0) {
         // No legal move at the root: the null move text keeps the interface going.
         send_line("bestmove 0000");
         return;
     }
     char move_string[MOVE_TEXT_SIZE];
     char ponder_string[MOVE_TEXT_SIZE];
-    move_text(move, move_string, sizeof move_string);
-    if (ponder != 0) {
-        move_text(ponder, ponder_string, sizeof ponder_string);
+    move_text(played->move, move_string, sizeof move_string);
+    if (played->ponder != 0) {
+        move_text(played->ponder, ponder_string, sizeof ponder_string);
         send_line("bestmove %s ponder %s", move_string, ponder_string);
     } else {
         send_line("bestmove %s", move_string);

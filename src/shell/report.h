@@ -32,8 +32,8 @@ struct report_line {
     int seldepth;
     int value;
     char pv[REPORT_PV_SIZE];
-    uint16_t move;   // the line's first move; with several lines, line 0's is played
-    uint16_t ponder; // its second move, or 0
+    uint16_t move;   // the line's first move; line 0's is played
+    uint16_t ponder; // the second move of the line as shown, or 0
     bool fresh;      // changed (or moved) since it was last printed
 };
 
@@ -59,9 +59,9 @@ void report_no_legal_move(const board_rec& board);
 // are printed once the last of them is done, so those done before the end are
 // printed now. Runs when no thread searches.
 void report_cut_lines();
-// Final statistics and "bestmove"; runs when no thread searches. With one line
-// the move comes from the deepest thread (the best value on equal depth); with
-// several, from the line shown first.
+// Final statistics and "bestmove"; runs when no thread searches. The move and
+// the move to ponder on are the first two moves of the line last shown as line
+// 1 (for a limited strength, of the line it chose, which it shows first).
 void report_bestmove();
 // Initialises the report lock (deferred initialisation).
 void report_lock_init();

@@ -62,6 +62,11 @@ TEST(BookProtocol, WhichSearchesAskTheBookAndReopeningAfterSetoption) {
     const std::string book_line = "info multipv 1 depth 1 seldepth 0 score cp 1 time 0 nodes 0 pv ";
     EXPECT_EQ(answer(engine, "go movetime 100"),
               std::make_pair(book_line + "e2e4", std::string("bestmove e2e4")));
+    // With several lines the book move is the one line shown.
+    engine.send("setoption name MultiPV value 3");
+    EXPECT_EQ(answer(engine, "go movetime 100"),
+              std::make_pair(book_line + "e2e4", std::string("bestmove e2e4")));
+    engine.send("setoption name MultiPV value 1");
     // Restricted to some moves, the book move is played only when it is one of them.
     EXPECT_EQ(answer(engine, "go movetime 100 searchmoves d2d4 e2e4").first, book_line + "e2e4");
     std::pair<std::string, std::string> searched = answer(engine, "go depth 2 searchmoves d2d4");

@@ -302,6 +302,45 @@ TEST(ConventionsProtocol, GoPerftCountsEachMoveThenTheTotal) {
     EXPECT_EQ(engine.error_text(), "parse_go(): missing argument\n");
 }
 
+// A long "go perft" reads its input as a search does: "isready" is answered
+// during the count and "position" dropped; "stop" ends it with the moves
+// counted in full and every leaf counted so far, marked "(stopped)"; "quit"
+// ends the process. (It read nothing before the end: "go perft 7" ran a minute
+// or more, deaf to all of them.)
+TEST(ConventionsProtocol, GoPerftReadsItsInputAsASearchDoes) {
+    engine_process engine;
+    prepare(engine);
+    engine.send("position startpos");
+    engine.send("go perft 7"); // 3195901860 leaves
+    engine.send("position fen " + std::string(kiwipete));
+    engine.send("isready");
+    std::vector<std::string> lines = engine.read_until("readyok", REPLY_MS);
+    ASSERT_FALSE(lines.empty()) << "isready unanswered during the count";
+    engine.send("stop");
+    std::vector<std::string> rest = engine.read_until("Nodes searched: ", REPLY_MS);
+    ASSERT_FALSE(rest.empty()) << "stop did not end the count";
+    lines.pop_back(); // readyok
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    ASSERT_GE(lines.size(), 2u);
+    std::vector<std::string> last = split_words(lines.back());
+    ASSERT_EQ(last.size(), 4u) << lines.back();
+    EXPECT_EQ(last[3], "(stopped)");
+    EXPECT_GT(std::stoll(last[2]), 0);
+    EXPECT_LT(std::stoll(last[2]), 3195901860LL);
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_LT(lines.size(), 22u) << "the moves counted in full only";
+    for (size_t i = 0; i + 2 < lines.size(); i++)
+        EXPECT_EQ(split_words(lines[i]).size(), 2u) << lines[i];
+
+    // The position of the "position" sent during the count was dropped.
+    engine.send("go perft 1");
+    EXPECT_EQ(engine.read_until("Nodes searched: ", REPLY_MS).back(), "Nodes searched: 20");
+    engine.send("go perft 7");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(REPLY_MS), 0);
+    EXPECT_EQ(engine.error_text(), "");
+}
+
 // "ostra bench [DEPTH]" runs the tool's bench and ends with "N nodes" and
 // "N nps" without reading its input (left open here) and before any bitbase
 // is loaded (no "EgbbProbe not Loaded!"); other arguments are ignored.

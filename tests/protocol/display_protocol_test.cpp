@@ -26,12 +26,6 @@ std::string line_starting(const std::vector<std::string>& lines, const std::stri
     return "";
 }
 
-long long final_nodes(const std::vector<std::string>& lines) {
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-        if (it->rfind("info time ", 0) == 0) return std::stoll(info_field(*it, "nodes").value());
-    return -1;
-}
-
 } // namespace
 
 TEST(DisplayProtocol, BoardFenKeyAndCheckersOfThePositionAsSet) {

@@ -41,15 +41,6 @@ int last_completed_depth(const std::vector<std::string>& lines) {
     return depth;
 }
 
-// The node count of the statistics line before "bestmove" (all threads).
-long final_nodes(const std::vector<std::string>& lines) {
-    long nodes = -1;
-    for (const std::string& line : lines)
-        if (line.rfind("info time ", 0) == 0)
-            nodes = std::stol(info_field(line, "nodes").value_or("-1"));
-    return nodes;
-}
-
 } // namespace
 
 TEST(GoProtocol, MovetimeIsKept) {
@@ -173,6 +164,19 @@ TEST(GoProtocol, QuitOrEndOfInputDuringASearchEndsAtOnce) {
             engine.send("quit");
         EXPECT_EQ(engine.wait_exit(5000), 0) << close_input;
         EXPECT_EQ(count_prefix(engine.read_for(100), "bestmove"), 0);
+    }
+}
+
+// A negative depth or mate distance counts as 0: the move comes after the
+// first iteration, as with "go depth 0". (Read as "not given", such a search
+// ran until "stop", and a GUI that computed a negative depth waited for ever.)
+TEST(GoProtocol, NegativeDepthOrMateAnswersAfterTheFirstIteration) {
+    engine_process engine;
+    prepare(engine);
+    for (const char* go : {"go depth 0", "go depth -5", "go mate -1", "go mate 0 depth -2"}) {
+        std::vector<std::string> lines = search(engine, middlegame, go);
+        ASSERT_FALSE(lines.empty()) << go << ": no move";
+        EXPECT_EQ(last_completed_depth(lines), 1) << go;
     }
 }
 

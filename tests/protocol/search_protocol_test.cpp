@@ -338,6 +338,58 @@ TEST(SearchProtocol, MultiPvPlaysTheLineShownFirst) {
     }
 }
 
+// The move played and the ponder move are the first two moves of the last line
+// shown as line 1. With four threads, two threads' equally deep and good lines
+// of different moves (often transpositions: shown g1f3 g8f6 d2d4, played d2d4
+// ponder g8f6) once showed one move and played the other, in about one search
+// in fifteen of 30 ms; with several lines shown, line 1 is the reference.
+TEST(SearchProtocol, ConcurrentBestMoveIsTheLastLineShown) {
+    const char* const fens[] = {
+        // openings, where transpositions give equal lines of different moves
+        "r1bqkbnr/ppp1pp1p/n2p2p1/8/P7/3P1N2/1PP1PPPP/RNBQKB1R w KQkq - 0 4",
+        "rnbqkbnr/1ppppp2/p5p1/7p/5P2/3PP3/PPP3PP/RNBQKBNR w KQkq - 0 4",
+        "r1bqkb1r/ppppp1pp/2n2n2/5p2/P2P4/2P5/1P2PPPP/RNBQKBNR w KQkq - 0 4",
+        "r1bqk1nr/pppp1ppp/2n1p3/1B6/1b6/N3P3/PPPP1PPP/R1BQK1NR w KQkq - 0 4",
+        "r1bqkbnr/1pp1pppp/p1n5/3p4/5P2/3P4/PPPBP1PP/RN1QKBNR w KQkq - 0 4",
+        "rnbqkbnr/2pppppp/1p6/p7/P1P5/4P3/1P1P1PPP/RNBQKBNR w KQkq - 0 4",
+        "rnbqkbnr/pp2p1pp/2pp4/5p2/8/2NP4/PPP1PPPP/1RBQKBNR w Kkq - 0 4",
+        "rnbqkb1r/p1pp1ppp/1p2pn2/8/8/1P2P2P/P1PP1PP1/RNBQKBNR w KQkq - 0 4",
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        // middlegames
+        "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "2rq1rk1/pp1bppbp/3p1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 0 12",
+        "r1b2rk1/2q1bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP1QPPP/R4RK1 w - - 0 12",
+        // endgames, a promotion, checks and mates
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "8/8/4k3/8/2p5/8/B2K4/8 w - - 0 1",
+        "8/5P2/8/8/8/2k5/8/4K3 w - - 0 1",
+        "4k3/8/8/8/8/8/3q4/4K3 w - - 0 1",
+        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+        "7k/8/6KQ/8/8/8/8/8 b - - 0 1",
+    };
+    constexpr int ROUNDS = 15; // 300 searches with one line, then 20 with three
+    engine_process engine;
+    prepare(engine, 4);
+    std::vector<std::string> mismatches;
+    auto check = [&](const char* fen, const std::vector<std::string>& lines) {
+        ASSERT_FALSE(lines.empty()) << fen;
+        const std::string shown = last_main_line(lines);
+        std::vector<std::string> pv = pv_of(shown);
+        std::string expected = pv.empty() ? "(no line)" : "bestmove " + pv[0];
+        if (pv.size() >= 2) expected += " ponder " + pv[1];
+        if (lines.back() != expected || score_of(shown).empty())
+            mismatches.push_back(std::string(fen) + ": " + shown + " / " + lines.back());
+    };
+    for (int round = 0; round < ROUNDS; round++)
+        for (const char* fen : fens) check(fen, search(engine, fen, "go movetime 30"));
+    engine.send("setoption name MultiPV value 3");
+    for (const char* fen : fens) check(fen, search(engine, fen, "go movetime 30"));
+    EXPECT_EQ(mismatches, std::vector<std::string>{});
+    EXPECT_EQ(engine.error_text(), "");
+}
+
 TEST(SearchProtocol, BenchSignatureIsStable) {
     std::string nodes[2];
     for (std::string& result : nodes) {

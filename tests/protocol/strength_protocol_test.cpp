@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -287,4 +288,53 @@ TEST_F(StrengthProtocol, WithTheLimitOffTheSearchIsTheFullOne) {
         EXPECT_EQ(steady(search(elo_set, fen, "go depth 7")),
                   steady(search(plain, fen, "go depth 7")))
             << fen;
+}
+
+// Pondering keeps the level: the node budget counts the nodes searched while
+// pondering, and a ponder search ends at it as the search without pondering
+// does, holding its move until "ponderhit". Both searches count the same nodes
+// (one thread, a fresh table, a clock far from any time rule) whether
+// "ponderhit" comes before the budget is spent or after. (Before, the ponder
+// search went on, and after a second of pondering at 1350 the move came from 3
+// million nodes and depth 12; GoLimits.ALimitedStrengthPonderSearchEndsAtItsBudget
+// checks the rule itself, without a race with the search.)
+TEST_F(StrengthProtocol, APonderSearchKeepsTheLevelsBudget) {
+    engine_process engine;
+    prepare(engine);
+    set(engine, "UCI_LimitStrength", "true");
+    const char* const go = " wtime 600000 btime 600000";
+    for (const char* elo : {"1350", "1800"}) {
+        set(engine, "UCI_Elo", elo);
+        for (const char* fen : {positions[3], positions[8]}) {
+            SCOPED_TRACE(std::string(elo) + ": " + fen);
+            engine.send("ucinewgame");
+            std::vector<std::string> plain = search(engine, fen, std::string("go") + go);
+            ASSERT_FALSE(plain.empty());
+            // The lines of the search (a line of the move chosen may follow them).
+            int shown = 0;
+            for (const std::string& line : plain)
+                shown += line.rfind("info depth ", 0) == 0 || line.rfind("info multipv ", 0) == 0;
+
+            engine.send("ucinewgame");
+            engine.send("position fen " + std::string(fen));
+            engine.send(std::string("go ponder") + go);
+            std::vector<std::string> pondered;
+            for (int seen = 0; seen < shown - 1;) {
+                std::optional<std::string> line = engine.read_line(SEARCH_TIMEOUT_MS);
+                ASSERT_TRUE(line.has_value()) << "the ponder search showed fewer lines";
+                pondered.push_back(*line);
+                seen += line->rfind("info depth ", 0) == 0 || line->rfind("info multipv ", 0) == 0;
+                ASSERT_NE(line->rfind("bestmove", 0), 0u) << "no move before ponderhit";
+            }
+            // The search goes on meanwhile, unless it has ended at its budget.
+            std::vector<std::string> during = engine.sync();
+            pondered.insert(pondered.end(), during.begin(), during.end());
+            engine.send("ponderhit");
+            std::vector<std::string> rest = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+            ASSERT_FALSE(rest.empty());
+            pondered.insert(pondered.end(), rest.begin(), rest.end());
+            EXPECT_EQ(final_nodes(pondered), final_nodes(plain));
+            EXPECT_GT(final_nodes(plain), 0);
+        }
+    }
 }

@@ -227,6 +227,9 @@ TEST_F(GoLimits, DepthAndMateCaps) {
         {"go mate 3", "0", true, 5},
         {"go mate 3 depth 2", "0", true, 2},
         {"go mate 0", "0", true, -1},
+        {"go depth -5", "0", true, 0}, // negative: 0, not "not given"
+        {"go mate -1", "0", true, -1},
+        {"go mate -2147483648 depth -1", "0", true, 0},
         {"go infinite", "0", false, 0},
         {"go nodes 1000", "0", false, 0},
         {"go depth 9", "4", true, 4},
@@ -305,6 +308,42 @@ TEST_F(GoLimits, ShortBudgetPollsOften) {
         EXPECT_TRUE(search_limits.node_limited) << c.go;
         EXPECT_EQ(search_limits.node_limit, c.limit) << c.go;
         EXPECT_EQ(search_limits.poll_interval, c.interval) << c.go;
+    }
+    strength = strength_rec{}; // the next tests search at full strength
+}
+
+// A limited strength's node budget ends its ponder search too, so the move
+// played after "ponderhit" comes from a search of the level's size (it ran on
+// to depth 12 and 3 million nodes after a second of pondering at 1350).
+// "infinite" is analysis and runs until "stop"; without the limit a ponder
+// search is held as ever.
+TEST_F(GoLimits, ALimitedStrengthPonderSearchEndsAtItsBudget) {
+    const int64_t budget = strength_for_elo(1350).node_budget;
+    const struct {
+        bool limited;
+        const char* go;
+        bool ends_at_budget, ends_after_ponderhit;
+    } rows[] = {
+        {true, "go ponder wtime 60000 btime 60000", true, true},
+        {true, "go wtime 60000 btime 60000", true, true},
+        {true, "go infinite", false, true},
+        {true, "go ponder infinite", false, true},
+        {false, "go ponder nodes 2000", false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.go);
+        option_set(OPT_UCI_LIMIT_STRENGTH, row.limited ? "true" : "false");
+        option_set(OPT_UCI_ELO, "1350");
+        limits(row.go);
+        search_thread& t = *search_threads[0];
+        t.slot.stop_allowed = true;
+        t.slot.node_count.set(budget - 1);
+        EXPECT_FALSE(clock_poll_ends(t));
+        t.slot.node_count.set(budget);
+        EXPECT_EQ(clock_poll_ends(t), row.ends_at_budget);
+        EXPECT_EQ(clock_iteration_ends(t, 3), row.ends_at_budget);
+        clock_ponderhit();
+        EXPECT_EQ(clock_poll_ends(t), row.ends_after_ponderhit);
     }
     strength = strength_rec{}; // the next tests search at full strength
 }

@@ -82,3 +82,58 @@ TEST_F(PerftStarts, Chess960StartPositions) {
         if (HasFailure()) return;
     }
 }
+
+namespace {
+
+// The poll of a polled count: asks to stop at its call number stop_at (0 the
+// first), or never when stop_at is negative.
+int polls_made = 0;
+int stop_at = -1;
+bool counting_poll() { return polls_made++ == stop_at; }
+
+struct PerftPolled : BoardTest {};
+
+} // namespace
+
+// Never stopped, the polled count is perft_divide's. Stopped at any poll, the
+// moves before the stop keep their full counts, the leaves counted so far lie
+// between their sum and the whole, and the board is left as it was.
+TEST_F(PerftPolled, StopsAtAnyPollWithTheCountsSoFar) {
+    constexpr int depth = 5; // 674624 leaves in 14 trees
+    static board_rec board;
+    fen_board("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", board);
+    const uint64_t key = board.key;
+    perft_move full[MAX_MOVES];
+    const int count = perft_divide(board, depth, full);
+    uint64_t total = 0;
+    for (int i = 0; i < count; i++) total += full[i].leaves;
+    ASSERT_EQ(total, 674624u);
+
+    for (int stop : {-1, 0, 1, 12, 19}) {
+        SCOPED_TRACE("stop at poll " + std::to_string(stop));
+        polls_made = 0;
+        stop_at = stop;
+        perft_move moves[MAX_MOVES];
+        perft_progress progress = perft_divide_polled(board, depth, moves, counting_poll, 20000);
+        EXPECT_EQ(board.key, key);
+        EXPECT_TRUE(board_is_ok(board));
+        EXPECT_EQ(progress.stopped, stop >= 0);
+        uint64_t finished = 0;
+        for (int i = 0; i < progress.finished; i++) {
+            EXPECT_EQ(moves[i].move, full[i].move);
+            EXPECT_EQ(moves[i].leaves, full[i].leaves);
+            finished += moves[i].leaves;
+        }
+        if (stop < 0) {
+            EXPECT_EQ(progress.finished, count);
+            EXPECT_EQ(progress.leaves, total);
+            EXPECT_GE(polls_made, 20); // a poll about every 20000 leaves
+        } else {
+            EXPECT_EQ(polls_made, stop + 1);
+            EXPECT_LT(progress.finished, count);
+            EXPECT_GE(progress.leaves, finished);
+            EXPECT_LT(progress.leaves, total);
+            EXPECT_GE(progress.leaves, static_cast<uint64_t>(stop) * 20000);
+        }
+    }
+}
