@@ -101,27 +101,6 @@ bool men_mover_gives_check(const probe_men& men) {
     return false;
 }
 
-bool men_predecessor(const probe_men& men, probe_men& before) {
-    int mover = 1 - men.player; // who made the move undone
-    for (int i = 0; i < men.count; i++) {
-        int code = men.code[i];
-        bool king = i < 2;
-        if (king ? i != mover : code_colour(code) != mover) continue;
-        if (code == EGBB_WHITE_PAWN || code == EGBB_BLACK_PAWN) continue;
-        for (int from = 0; from < SQUARES; from++) {
-            uint64_t bit = uint64_t{1} << from;
-            if ((men.occupied & bit) || !men_attacks(code, men.square[i], from, men.occupied))
-                continue;
-            before = men;
-            before.player = mover;
-            before.square[i] = from;
-            before.occupied = (men.occupied & ~(uint64_t{1} << men.square[i])) | bit;
-            if (!men_mover_gives_check(before)) return true;
-        }
-    }
-    return false;
-}
-
 bool men_quiet_position(const int* codes, int count, probe_men& men) {
     men.player = 0;
     men.count = 2;

@@ -48,12 +48,6 @@ bool men_attacks(int code, int from, int target, uint64_t occupied);
 // True when the side to move attacks the other king: the position cannot arise.
 bool men_mover_gives_check(const probe_men& men);
 
-// A position one move before the legal position men, into before: a king or
-// piece (not a pawn) of the side not to move stepped back to an empty square
-// it could have come from, the side to move there not giving check. The first
-// such move in a fixed order; false when there is none.
-bool men_predecessor(const probe_men& men, probe_men& before);
-
 // The colour (0 White, 1 Black) of a valid pair's piece code.
 inline int code_colour(int code) { return code > EGBB_BLACK_OFFSET ? 1 : 0; }
 

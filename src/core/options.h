@@ -46,6 +46,8 @@ constexpr int NUMBER_OF_THREADS_MAX = 16; // the announced maximum of "Number of
 constexpr int MAX_THREADS = sizeof(void*) >= 8 ? 1024 : NUMBER_OF_THREADS_MAX;
 constexpr int MAX_PV_LINES = 256;
 constexpr int THREADS_DEFAULT = 2;
+// "SyzygyProbeLimit": the most men a probe of the Syzygy library describes.
+constexpr int SYZYGY_PROBE_LIMIT_MAX = 5;
 // The range of "UCI_Elo": the top is what the full-strength search measures on
 // the scale of the limited play (search/strength.h), rounded down to 50.
 constexpr int STRENGTH_ELO_MIN = 1350;
@@ -90,6 +92,9 @@ enum option_id : int {
     OPT_NUMBER_OF_THREADS,
     OPT_UCI_CHESS960,
     OPT_SYZYGY_PATH,
+    OPT_SYZYGY_PROBE_DEPTH,
+    OPT_SYZYGY_PROBE_LIMIT,
+    OPT_SYZYGY_50_MOVE_RULE,
     OPT_THREADS,
     OPT_MOVE_OVERHEAD,
     OPT_CLEAR_HASH,
@@ -162,6 +167,9 @@ struct option_settings {
     bool king_safety_variant;     // "Ostra King Safety"
     int threads;                  // "Number of Threads" and "Threads"
     bool chess960;                // "UCI_Chess960"
+    int syzygy_probe_depth;       // "SyzygyProbeDepth"
+    int syzygy_probe_limit;       // "SyzygyProbeLimit"
+    bool syzygy_50_move_rule;     // "Syzygy50MoveRule"
     int move_overhead_ms;         // "Move Overhead"
     bool show_wdl;                // "UCI_ShowWDL"
     bool limit_strength;          // "UCI_LimitStrength"

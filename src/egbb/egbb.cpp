@@ -24,6 +24,9 @@ namespace {
 void* library = nullptr;
 egbb_probe_function probe_function = nullptr;
 egbb_tables_function tables_function = nullptr;
+egbb_dropped_function dropped_function = nullptr;
+egbb_wdl_function wdl_function = nullptr;
+egbb_root_function root_function = nullptr;
 // The folder (or list of folders) as handed to the library: its argument is
 // not const, so it gets our copy, which it may keep.
 char library_folders[BITBASE_FOLDERS_SIZE];
@@ -40,6 +43,9 @@ void library_unload() {
     bitbases_loaded = false;
     probe_function = nullptr;
     tables_function = nullptr;
+    dropped_function = nullptr;
+    wdl_function = nullptr;
+    root_function = nullptr;
     platform_library_close(library);
     library = nullptr;
 }
@@ -63,6 +69,17 @@ bool library_load(const char* file, const char* folders, int cache_bytes) {
     probe_function = probe;
     tables_function = reinterpret_cast<egbb_tables_function>(
         platform_library_symbol(library, EGBB_TABLES_EXPORT));
+    dropped_function = reinterpret_cast<egbb_dropped_function>(
+        platform_library_symbol(library, EGBB_DROPPED_EXPORT));
+    // The search takes outcomes and root moves from a library that gives both.
+    auto wdl =
+        reinterpret_cast<egbb_wdl_function>(platform_library_symbol(library, EGBB_WDL_EXPORT));
+    auto root =
+        reinterpret_cast<egbb_root_function>(platform_library_symbol(library, EGBB_ROOT_EXPORT));
+    if (wdl != nullptr && root != nullptr) {
+        wdl_function = wdl;
+        root_function = root;
+    }
     bitbases_loaded = true;
     return true;
 }
@@ -100,6 +117,23 @@ struct probe_pairs {
         count++;
     }
 };
+
+// The pairs of a position the tables can hold: at most five men, no castling
+// right (their tables know none).
+bool pairs_of(const board_rec& board, probe_pairs& pairs) {
+    if (board.piece_total > BITBASE_MAX_MEN || board.castle_flags != 0) return false;
+    for (int colour = WHITE; colour <= BLACK; colour++) {
+        for (int i = 1; board.piece_list[colour][i] != 0; i++)
+            pairs.add(board, board.piece_list[colour][i], colour);
+        for (int i = 0; board.pawn_list[colour][i] != 0; i++)
+            pairs.add(board, board.pawn_list[colour][i], colour);
+    }
+    return !pairs.overflow;
+}
+
+int en_passant_of(const board_rec& board) {
+    return board.en_passant_square != 0 ? to_index(board.en_passant_square) : EGBB_NO_SQUARE;
+}
 
 } // namespace
 
@@ -140,7 +174,11 @@ void syzygy_reload(int cache_bytes) {
         return;
     }
     bitbase_tables found;
-    if (!bitbases_load_file(library_file, option_text(OPT_SYZYGY_PATH), cache_bytes))
+    bool loaded = bitbases_load_file(library_file, option_text(OPT_SYZYGY_PATH), cache_bytes);
+    char dropped[BITBASE_OWN_NAME_SIZE];
+    for (int i = 0; loaded && bitbases_dropped_file(i, dropped, sizeof dropped); i++)
+        send_line("info string SyzygyPath: %s, so not used", dropped);
+    if (!loaded)
         send_line("info string SyzygyPath: the Syzygy library %s does not load, so no tables",
                   library_file);
     else if (!bitbases_tables_found(&found))
@@ -193,23 +231,44 @@ bool bitbases_bundled_folder(char* buffer) {
 }
 
 bool bitbases_probe(const board_rec& board, int* value) {
-    if (probe_function == nullptr || board.piece_total > BITBASE_MAX_MEN) return false;
-    // The library cannot be told of either, and its tables know neither.
-    if (board.castle_flags != 0 || board.en_passant_square != 0) return false;
+    // The probe cannot be told of an en-passant square.
     probe_pairs pairs;
-    for (int colour = WHITE; colour <= BLACK; colour++) {
-        for (int i = 1; board.piece_list[colour][i] != 0; i++)
-            pairs.add(board, board.piece_list[colour][i], colour);
-        for (int i = 0; board.pawn_list[colour][i] != 0; i++)
-            pairs.add(board, board.pawn_list[colour][i], colour);
-    }
-    if (pairs.overflow) return false;
+    if (probe_function == nullptr || board.en_passant_square != 0 || !pairs_of(board, pairs))
+        return false;
     int v = probe_function(board.turn, to_index(king_square(board, WHITE)),
                            to_index(king_square(board, BLACK)), pairs.piece[0], pairs.square[0],
                            pairs.piece[1], pairs.square[1], pairs.piece[2], pairs.square[2]);
     if (v == EGBB_NOT_FOUND) return false;
     *value = v;
     return true;
+}
+
+bool bitbases_probes_outcomes() { return wdl_function != nullptr; }
+
+bool bitbases_probe_wdl(const board_rec& board, int* outcome) {
+    probe_pairs pairs;
+    if (wdl_function == nullptr || !pairs_of(board, pairs)) return false;
+    int v = wdl_function(board.turn, to_index(king_square(board, WHITE)),
+                         to_index(king_square(board, BLACK)), pairs.piece[0], pairs.square[0],
+                         pairs.piece[1], pairs.square[1], pairs.piece[2], pairs.square[2],
+                         en_passant_of(board));
+    if (v == EGBB_NOT_FOUND) return false;
+    *outcome = v;
+    return true;
+}
+
+int bitbases_probe_root(const board_rec& board, egbb_root_move* moves, int capacity) {
+    probe_pairs pairs;
+    if (root_function == nullptr || !pairs_of(board, pairs)) return -1;
+    int count = root_function(board.turn, to_index(king_square(board, WHITE)),
+                              to_index(king_square(board, BLACK)), pairs.piece[0], pairs.square[0],
+                              pairs.piece[1], pairs.square[1], pairs.piece[2], pairs.square[2],
+                              en_passant_of(board), board.halfmove_clock, moves, capacity);
+    return count == EGBB_NOT_FOUND ? -1 : count;
+}
+
+bool bitbases_dropped_file(int index, char* text, int size) {
+    return dropped_function != nullptr && dropped_function(index, text, size) != 0;
 }
 
 namespace {

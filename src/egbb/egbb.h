@@ -95,8 +95,29 @@ bool bitbases_bundled_folder(char* buffer);
 // more than five men, castling rights or an en-passant capture (which the
 // probe cannot pass on), or the library has no answer. Reads only turn, the
 // men count, castling rights, the en-passant square, the piece and pawn lists
-// and the cells. Any thread.
+// and the cells (the probes below the half-move clock too). Any thread.
 bool bitbases_probe(const board_rec& board, int* value);
+
+// Ostra's Syzygy library gives more than values: a position's outcome from
+// the WDL files, and a root's moves with their outcomes and distances to the
+// next capture or pawn move (egbb/egbbdll.h). True while such a library is open.
+bool bitbases_probes_outcomes();
+
+// The outcome (EGBB_LOSS .. EGBB_WIN) of the position for the side to move
+// from the WDL files, exact when the half-move clock is 0, into *outcome;
+// false when bitbases_probes_outcomes is false, the position has more than
+// five men or castling rights, or the library has no answer. Any thread.
+bool bitbases_probe_wdl(const board_rec& board, int* outcome);
+
+// Every legal move of the position with its outcome and distance under the
+// position's half-move clock, into moves (capacity entries); their number, or
+// -1 as bitbases_probe_wdl's false.
+int bitbases_probe_root(const board_rec& board, egbb_root_move* moves, int capacity);
+
+// The index-th table file the last load found damaged and left unused, as its
+// path, ": " and why, into text (size bytes); false when there is none (or the
+// library does not tell).
+bool bitbases_dropped_file(int index, char* text, int size);
 
 // For display: plays the 0-terminated line on board (a scratch copy of its
 // first position, left at the end of the line) and, when the tables give the

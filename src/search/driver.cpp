@@ -12,8 +12,11 @@
 #include "search/extensions.h"
 #include "search/pool.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 board_rec global_board;
@@ -40,6 +43,17 @@ void send_currmove(search_thread& t, int move, int index) {
     char text[MOVE_TEXT_SIZE];
     move_text(move, text, sizeof text);
     send_line("info currmove %s currmovenumber %d", text, index + 1);
+}
+
+// Where the tables rank the root, the rank that line pv searches: the best of
+// the moves that head no earlier line.
+int line_rank(const search_thread& t, int pv) {
+    int best = INT_MIN;
+    for (int i = 0; i < t.root_list.size; i++) {
+        int m = t.root_list.move[i];
+        if (!line_heads_contain(t.lines, pv, m)) best = std::max(best, tablebase_root_rank(m));
+    }
+    return best;
 }
 
 // A root without a legal move is still iterated (a node each) to the depth of
@@ -92,6 +106,7 @@ void load_search_settings(search_settings_rec& s) {
     s.delta_pruning = options.delta_pruning;
     s.delta_margin = options.delta_margin;
     s.check_plies = options.quiescence_check_plies;
+    tablebase_load_settings(s);
 }
 
 void rank_root_moves(search_thread& t) {
@@ -131,9 +146,11 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
                                  .capture_extended = false};
     uint16_t child[MAX_LINE_MOVES];
     bool first = true;
+    const int rank = root_tables.ranked ? line_rank(t, p) : INT_MIN;
     for (int i = 0; i < list.size; i++) {
         int m = list.move[i];
         if (p > 0 && line_heads_contain(t.lines, p, m)) continue;
+        if (root_tables.ranked && tablebase_root_rank(m) < rank) continue;
         info.depth = depth;
         info.current_move = m;
         info.current_index = i;
@@ -165,14 +182,20 @@ int search_root_line(search_thread& t, int depth, bool first_iteration) {
             if (first || v > alpha) {
                 line_rec& line = t.lines[p];
                 line.move = static_cast<uint16_t>(m);
-                line.value = v;
+                line.value = line.tie_value = v;
                 line.bound = v <= alpha         ? BOUND_UPPER
                              : v >= SCORE_LIMIT ? BOUND_LOWER
                                                 : BOUND_EXACT;
+                // The tables know the move's value; moves of one value are
+                // ordered by the search's (tie_value).
+                if (root_tables.in_tables) {
+                    line.value = tablebase_root_value(m);
+                    line.bound = BOUND_EXACT;
+                }
                 line.depth = depth;
                 line_join(line.line, m, child);
                 search_hooks.publish_line(t);
-                if (t.index == 0) clock_line_found(p, depth, v);
+                if (t.index == 0) clock_line_found(p, depth, line.value);
             }
             best = v;
             if (v > alpha && !first_iteration) alpha = v;
@@ -205,7 +228,12 @@ void search_run(const move_list& allowed) {
                 root_moves.move[kept++] = root_moves.move[i];
         root_moves.size = kept;
     }
-    clock_plan_root(legal_moves, root_moves.size);
+    // A root in the Syzygy tables keeps only the moves they rank best (with one
+    // line the best-ranked): one move left is as forced as a single legal one.
+    int choices = legal_moves;
+    if (tablebase_rank_root(global_board, root_moves, options.multipv == 1))
+        choices = root_moves.size;
+    clock_plan_root(choices, root_moves.size);
     tt_next_generation();
     thread_timer_start(*search_threads[0]); // the search's clock, which the helpers read too
     resume_helpers();

@@ -10,6 +10,7 @@
 #include "eval/eval.h"
 #include "search/extensions.h"
 #include "search/search.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 #include <span>
@@ -30,7 +31,7 @@ bool is_scout(int node_type) { return node_type != NODE_PV; }
 bool endgame_value(search_thread& t, int height, int* value) {
     board_rec& board = t.board;
     int men = board.piece_total;
-    if (bitbases_loaded && men <= BITBASE_MAX_MEN) {
+    if (t.settings.bitbase_values && men <= BITBASE_MAX_MEN) {
         int limit = 2 * t.slot.iteration_depth / 3;
         if (men == BITBASE_MAX_MEN && height > limit) return false;
         bool probe =
@@ -231,6 +232,13 @@ int search_node(search_thread& t, const ply_frame& f, int alpha, int beta, int d
     int table_move = entry.found ? entry.move : 0;
     if (is_scout(node_type) && table_cutoff(entry, depth, alpha, beta, height, &decided))
         return decided;
+
+    // Step 4b. Syzygy tables right after a conversion: a value for good, kept at
+    // the greatest depth so that the table answers the next visit.
+    if (tablebase_probes(t, depth) && tablebase_value(t, height, &decided)) {
+        store(t, height, TT_DEPTH_MAX, decided, 0, BOUND_EXACT);
+        return decided;
+    }
 
     // Step 5. The height limit.
     if (height >= MAX_HEIGHT) return evaluate_cached(board, alpha, beta, t.index);

@@ -55,6 +55,7 @@ void search_threads_reset(int threads) {
             line_rec& line = t.lines[k];
             line.move = 0;
             line.value = 0;
+            line.tie_value = 0;
             line.bound = 0;
             line.depth = 0;
             line.line[0] = 0;

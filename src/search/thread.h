@@ -76,7 +76,8 @@ struct alignas(64) root_info {
 struct line_rec {
     uint16_t move;
     int value;
-    int bound; // of the value: BOUND_UPPER, BOUND_LOWER or BOUND_EXACT
+    int tie_value; // orders lines of one value: the search's own, where value is the tables'
+    int bound;     // of the value: BOUND_UPPER, BOUND_LOWER or BOUND_EXACT
     int depth;
     uint16_t line[MAX_LINE_MOVES]; // 0-terminated, starts with move
 };
@@ -97,6 +98,11 @@ struct alignas(64) search_settings_rec {
     bool delta_pruning;
     int delta_margin;
     int check_plies;
+    // Endgame tables (search/tablebase.h).
+    bool bitbase_values;   // the tree takes values from a bitbase library of values alone
+    int tablebase_men;     // the most men the tree probes for outcomes (0: it does not)
+    int tablebase_depth;   // the least remaining depth at which it probes
+    bool tablebase_rule50; // a win or loss that the 50-move rule turns into a draw is a draw
 };
 
 // One of lines[0 .. count - 1] starts with move.

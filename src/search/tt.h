@@ -42,6 +42,7 @@ constexpr int TT_CLUSTER = 4;
 constexpr int TT_GENERATIONS = 16;
 constexpr int TT_DEPTH_EMPTY = -128;     // slot never written since the wipe
 constexpr int TT_DEPTH_LINE_ONLY = -127; // slot holds only a move of a principal variation
+constexpr int TT_DEPTH_MAX = 127;        // the greatest depth a slot holds: a value for good
 constexpr int TT_VALUE_NONE = -30000;    // stored value of a line-only slot
 constexpr int TT_WON_STEP = 40;          // per-ply adjustment of large non-mate values
 

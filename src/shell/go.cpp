@@ -175,7 +175,7 @@ void start_search() {
             search_thread& main_thread = *search_threads[0];
             line_rec& line = main_thread.lines[0];
             line.move = static_cast<uint16_t>(move);
-            line.value = 1;
+            line.value = line.tie_value = 1;
             line.bound = BOUND_EXACT;
             line.depth = 1;
             line.line[0] = static_cast<uint16_t>(move);

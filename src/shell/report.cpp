@@ -77,10 +77,17 @@ int show_line(search_thread& t, const line_rec& line, char* text) {
     return ponder_move(extended, line.move);
 }
 
+// A line of value and tie_value is better than one of the other two.
+bool better(int value, int tie_value, int other_value, int other_tie_value) {
+    return value > other_value || (value == other_value && tie_value > other_tie_value);
+}
+
 bool admitted(int k, const line_rec& line) {
     const report_line& shown = report_lines[k];
     if (k == 0)
-        return line.depth > shown.depth || (line.depth == shown.depth && line.value > shown.value);
+        return line.depth > shown.depth ||
+               (line.depth == shown.depth &&
+                better(line.value, line.tie_value, shown.value, shown.tie_value));
     return line.depth >= shown.depth;
 }
 
@@ -88,7 +95,9 @@ bool admitted(int k, const line_rec& line) {
 // is fresh.
 void insert_line(int k, const report_line& line) {
     int j = 0;
-    while (j < k && report_lines[j].value >= line.value) j++;
+    while (j < k &&
+           !better(line.value, line.tie_value, report_lines[j].value, report_lines[j].tie_value))
+        j++;
     for (int i = k; i > j; i--) report_lines[i] = report_lines[i - 1];
     report_lines[j] = line;
     for (int i = j; i <= k; i++) report_lines[i].fresh = true;
@@ -114,6 +123,7 @@ void fill_line(search_thread& t, const line_rec& line, report_line& r) {
     r.depth = line.depth;
     r.seldepth = t.slot.seldepth;
     r.value = line.value;
+    r.tie_value = line.tie_value;
     r.ponder = static_cast<uint16_t>(show_line(t, line, r.pv));
     r.move = line.move;
 }

@@ -31,6 +31,7 @@ struct report_line {
     int depth;
     int seldepth;
     int value;
+    int tie_value; // orders lines of one value (line_rec)
     char pv[REPORT_PV_SIZE];
     uint16_t move;   // the line's first move; line 0's is played
     uint16_t ponder; // the second move of the line as shown, or 0

@@ -46,6 +46,9 @@ const std::vector<std::string> default_option_lines = {
     // Then the options that interfaces know by these names.
     "option name UCI_Chess960 type check default false",
     "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name SyzygyProbeLimit type spin default 5 min 0 max 5",
+    "option name Syzygy50MoveRule type check default true",
     "option name Threads type spin default 2 min 1 max 1024",
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",

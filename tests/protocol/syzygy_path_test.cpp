@@ -9,6 +9,10 @@
 #include "table_folder.h"
 #include "temp_path.h"
 
+#include "board/fen.h"
+#include "board/move.h"
+#include "board/movegen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,6 +162,31 @@ TEST(SyzygyPathProtocol, FoldersListsAndWhatTheEngineSaysOfThem) {
             EXPECT_LT(kqk_score, PLAIN_SCORE) << "searched as usual";
         }
     }
+}
+
+// A damaged table file is named in one line and not used, and the load says
+// so at once: the other tables answer, its material is searched as usual.
+// Before, a file of 16 bytes under a table's name ended the engine at the
+// setoption, and another table's file under a table's name too.
+TEST(SyzygyPathProtocol, DamagedTablesAreNamedAndTheOthersAnswer) {
+    table_folder folder("damaged-tables", {"KQvK.rtbw", "KQvK.rtbz", "KRvK.rtbz"});
+    std::ofstream(folder.path / "KRvK.rtbw", std::ios::binary) << std::string(16, 'x');
+    fs::copy_file(table_dir + "KRvKP.rtbw", folder.path / "KBPvK.rtbw");
+    engine_session session;
+    std::vector<std::string> said = session.set(set_syzygy(engine_folder(folder.folder)));
+    const std::string start = "info string SyzygyPath: " + engine_folder(folder.folder);
+    ASSERT_EQ(said.size(), 3u);
+    std::sort(said.begin(), said.begin() + 2);
+    const std::string ends[] = {
+        "KBPvK.rtbw: its header does not describe its material, so not used",
+        "KRvK.rtbw: its size is no table's, so not used"};
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(said[i].substr(0, start.size()), start) << said[i];
+        EXPECT_EQ(said[i].substr(said[i].size() - ends[i].size()), ends[i]) << said[i];
+    }
+    EXPECT_EQ(said[2], tables_line(1, 1)) << "KRvK.rtbz without its WDL file is no table";
+    EXPECT_GT(centipawns(score_after(session.engine, kqk, "go depth 3")), TABLE_SCORE);
+    EXPECT_LT(centipawns(score_after(session.engine, krk, "go depth 3")), PLAIN_SCORE);
 }
 
 // While "SyzygyPath" is set it wins: a new "Bitbases Path" or cache size
@@ -435,4 +464,53 @@ TEST(FiveMen, ConcurrentSearchOfFourThreadsWithTheTablesWritesNothingElse) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10000), 0);
     EXPECT_EQ(engine.error_text(), "");
+}
+
+// Won five-men starts played out by the engine against itself with the
+// tables, one with its half-move clock already high (the win needs the
+// quickest conversion): the winning side mates, and before the mate no
+// position's clock reaches the 50-move rule's 100 plies.
+TEST(FiveMen, WonStartsAreWonWithinTheFiftyMoveRule) {
+    const std::string folders = five_men_folders();
+    if (folders.empty()) GTEST_SKIP() << "no five-men tables named (make test-syzygy5)";
+    static_tables_build();
+    const char* const starts[] = {
+        "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1",   // Lucena's position
+        "8/8/1k6/4R3/8/6P1/8/2r3K1 w - - 0 1",  // 51 plies to the next conversion
+        "8/3k1K2/8/r7/8/6P1/8/2R5 b - - 0 1",   // Black to move, 46 plies
+        "8/2k1r3/8/1R6/8/8/5PK1/8 w - - 51 80", // 49 plies, with 51 on the clock
+    };
+    constexpr int MAX_PLIES = 400;
+    engine_process engine;
+    engine.sync();
+    prepare(engine);
+    engine.send(set_syzygy(folders));
+    engine.sync();
+    static board_rec board;
+    for (const char* start : starts) {
+        SCOPED_TRACE(start);
+        board_from_fen(board, start);
+        std::string moves;
+        int plies = 0;
+        bool mated = false;
+        for (; plies < MAX_PLIES && !mated; plies++) {
+            ASSERT_LT(board.halfmove_clock, DRAW_CLOCK) << "after" << moves;
+            engine.send("position fen " + std::string(start) + (moves.empty() ? "" : " moves") +
+                        moves);
+            engine.send("go depth 5");
+            std::vector<std::string> lines = engine.read_until("bestmove", SEARCH_TIMEOUT_MS);
+            ASSERT_FALSE(lines.empty());
+            const std::string best = split_words(lines.back())[1];
+            int move = move_from_text(board, best.c_str(), nullptr);
+            ASSERT_NE(move, MOVE_NONE) << best << " after" << moves;
+            undo_rec undo;
+            make_move(board, move, undo);
+            moves += " " + best;
+            mated = is_checkmated(board);
+        }
+        EXPECT_TRUE(mated) << "no mate in " << MAX_PLIES << " plies:" << moves;
+        EXPECT_EQ(board.turn, BLACK) << "White wins every start";
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10000), 0);
 }

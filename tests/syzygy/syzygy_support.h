@@ -36,6 +36,9 @@ struct library_handle {
     egbb_load_function load = nullptr;
     egbb_probe_function probe_function = nullptr;
     egbb_tables_function tables_function = nullptr;
+    egbb_dropped_function dropped_function = nullptr;
+    egbb_wdl_function wdl_function = nullptr;
+    egbb_root_function root_function = nullptr;
 
     explicit library_handle(const std::string& file) {
         handle = platform_library_open(file.c_str());
@@ -47,6 +50,12 @@ struct library_handle {
             platform_library_symbol(handle, EGBB_PROBE_EXPORT));
         tables_function = reinterpret_cast<egbb_tables_function>(
             platform_library_symbol(handle, EGBB_TABLES_EXPORT));
+        dropped_function = reinterpret_cast<egbb_dropped_function>(
+            platform_library_symbol(handle, EGBB_DROPPED_EXPORT));
+        wdl_function =
+            reinterpret_cast<egbb_wdl_function>(platform_library_symbol(handle, EGBB_WDL_EXPORT));
+        root_function =
+            reinterpret_cast<egbb_root_function>(platform_library_symbol(handle, EGBB_ROOT_EXPORT));
     }
     ~library_handle() { platform_library_close(handle); }
     library_handle(const library_handle&) = delete;
@@ -58,6 +67,29 @@ struct library_handle {
     }
     int probe(const probe_args& a) const {
         return probe_function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+    }
+    // Lets go of the tables of the last load: Windows keeps a file that is
+    // mapped from being written or removed.
+    void release() const { load_from(""); }
+    // The outcome from the WDL files, without an en-passant square.
+    int wdl(const probe_args& a) const {
+        return wdl_function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], EGBB_NO_SQUARE);
+    }
+    // The root's moves with a half-move clock; empty when the tables do not tell.
+    std::vector<egbb_root_move> root(const probe_args& a, int half_move_clock,
+                                     int en_passant = EGBB_NO_SQUARE) const {
+        std::vector<egbb_root_move> moves(EGBB_ROOT_MOVES_MAX);
+        int count = root_function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], en_passant,
+                                  half_move_clock, moves.data(), EGBB_ROOT_MOVES_MAX);
+        moves.resize(count == EGBB_NOT_FOUND ? 0 : static_cast<size_t>(count));
+        return moves;
+    }
+    // The files the last load dropped, each "path: why".
+    std::vector<std::string> dropped() const {
+        std::vector<std::string> files;
+        char text[1024];
+        for (int i = 0; dropped_function(i, text, sizeof text); i++) files.push_back(text);
+        return files;
     }
     // The counts of the last load: WDL files, DTZ files, files of more men.
     std::array<int, 3> tables() const {

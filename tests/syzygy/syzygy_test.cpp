@@ -19,10 +19,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -163,6 +168,217 @@ TEST_F(Syzygy, FailedLoadsAnswerNothing) {
 
 namespace {
 
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The largest size below size that a table file may have, 16 more than a
+// multiple of 64 (0 when there is none), so that a cut passes the size check.
+size_t table_size_below(size_t size) { return size <= 16 ? 0 : (size - 17) / 64 * 64 + 16; }
+
+// The tables that damage tests keep whole, and positions of theirs.
+const std::vector<std::string> whole_tables = {"KQvK.rtbw",  "KQvK.rtbz",  "KRvK.rtbw",
+                                               "KRvK.rtbz",  "KQvKR.rtbw", "KQvKR.rtbz",
+                                               "KRvKP.rtbw", "KPvKP.rtbw", "KPvKP.rtbz"};
+const probe_args kqk_mate_in_one = {0, 40, 56, 2, 1, 0, 0, 0, 0};
+const probe_args krk_won = {0, 40, 56, 3, 1, 0, 0, 0, 0};   // White Ka6, Rb1; Black Ka8
+const probe_args kqkr_won = {0, 20, 44, 2, 19, 9, 6, 0, 0}; // White Ke3, Qd3; Black Ke6, Rg1
+const probe_args krkp_won = {0, 0, 63, 3, 27, 12, 8, 0, 0}; // White Ka1, Rd4; Black Kh8, a2
+const probe_args kbpk = {0, 0, 63, 4, 9, 6, 12, 0, 0};      // White Ka1, Bb2, e2; Black Kh8
+
+// Damage done to a copy of a test table: made at target from the bytes of source.
+using damage = void (*)(const std::string& source, const fs::path& target);
+
+} // namespace
+
+// A table file that Fathom cannot read safely, or that is no regular file, is
+// named with why and not used; the material is probed as without that file
+// (a WDL file: no table; a DTZ file: wins without their distance), and every
+// other table answers. Before, the load itself ended the engine (a file of 16
+// bytes, another table's file under a table's name) or hung (a named pipe, a
+// body of random bytes).
+TEST_F(Syzygy, DamagedTableFilesAreDroppedAndTheOtherTablesAnswer) {
+    struct row {
+        const char* what;
+        const char* table; // the test table damaged
+        const char* as;    // the name it is written under
+        damage make;
+        const char* reason; // what the library says
+        probe_args lost;    // a position of the damaged material
+        int lost_value;     // its value without the file
+    };
+    const row rows[] = {
+        {"16 bytes", "KRvK.rtbw", "KRvK.rtbw",
+         [](const std::string& s, const fs::path& t) {
+             write_bytes(t, file_bytes(s).substr(0, 16));
+         },
+         "its size is no table's", krk_won, EGBB_NOT_FOUND},
+        {"cut in half", "KQvKR.rtbz", "KQvKR.rtbz",
+         [](const std::string& s, const fs::path& t) {
+             std::string b = file_bytes(s);
+             write_bytes(t, b.substr(0, table_size_below(b.size() / 2)));
+         },
+         "its data runs past its end", kqkr_won, WIN_MIN},
+        {"its last 64 bytes lost", "KRvKP.rtbw", "KRvKP.rtbw",
+         [](const std::string& s, const fs::path& t) {
+             std::string b = file_bytes(s);
+             write_bytes(t, b.substr(0, b.size() - 64));
+         },
+         "its data runs past its end", krkp_won, EGBB_NOT_FOUND},
+        {"a damaged magic number", "KRvKP.rtbw", "KRvKP.rtbw",
+         [](const std::string& s, const fs::path& t) {
+             std::string b = file_bytes(s);
+             b[0] ^= 1;
+             write_bytes(t, b);
+         },
+         "no table's magic number", krkp_won, EGBB_NOT_FOUND},
+        // Its header lists the men at bytes 6 to 9: a white rook for the queen.
+        {"a man of another material in the header", "KQvKR.rtbz", "KQvKR.rtbz",
+         [](const std::string& s, const fs::path& t) {
+             std::string b = file_bytes(s);
+             b[7] = 0x04;
+             write_bytes(t, b);
+         },
+         "its header does not describe its material", kqkr_won, WIN_MIN},
+        // Byte 19 is the length of its shortest code.
+        {"codes of no length", "KQvKR.rtbz", "KQvKR.rtbz",
+         [](const std::string& s, const fs::path& t) {
+             std::string b = file_bytes(s);
+             b[19] = 0;
+             write_bytes(t, b);
+         },
+         "its compression tables are damaged", kqkr_won, WIN_MIN},
+        // Its index starts at byte 12368 with the number of a block.
+        {"an index entry past the blocks", "KQvKR.rtbz", "KQvKR.rtbz",
+         [](const std::string& s, const fs::path& t) {
+             std::string b = file_bytes(s);
+             b.replace(12368, 4, "\xff\xff\xff\x7f");
+             write_bytes(t, b);
+         },
+         "its index is damaged", kqkr_won, WIN_MIN},
+        {"another table's file under a table's name", "KRvKP.rtbw", "KBPvK.rtbw",
+         [](const std::string& s, const fs::path& t) { fs::copy_file(s, t); },
+         "its header does not describe its material", kbpk, EGBB_NOT_FOUND},
+        {"random bytes after the magic number", "KRvKP.rtbw", "KRvKP.rtbw",
+         [](const std::string& s, const fs::path& t) {
+             std::string b = file_bytes(s);
+             std::mt19937 random(11);
+             for (size_t i = 4; i < b.size(); i++) b[i] = static_cast<char>(random());
+             write_bytes(t, b);
+         },
+         nullptr, krkp_won, EGBB_NOT_FOUND},
+        {"a folder", "KRvK.rtbw", "KRvK.rtbw",
+         [](const std::string&, const fs::path& t) { fs::create_directory(t); },
+         "not a regular file", krk_won, EGBB_NOT_FOUND},
+#ifndef _WIN32
+        {"a named pipe", "KRvK.rtbw", "KRvK.rtbw",
+         [](const std::string&, const fs::path& t) { ASSERT_EQ(mkfifo(t.c_str(), 0600), 0); },
+         "not a regular file", krk_won, EGBB_NOT_FOUND},
+#endif
+    };
+    library_handle library(syzygy_library);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::string> tables;
+        for (const std::string& table : whole_tables)
+            if (table != r.as) tables.push_back(table);
+        table_folder folder("damaged-" + std::to_string(&r - rows), tables);
+        r.make(table_dir + r.table, folder.path / r.as);
+        ASSERT_EQ(library.load_from(folder.text()), 1);
+        std::vector<std::string> dropped = library.dropped();
+        ASSERT_EQ(dropped.size(), 1u);
+        const std::string named = folder.text() + r.as + ": ";
+        EXPECT_EQ(dropped[0].substr(0, named.size()), named);
+        if (r.reason != nullptr) {
+            EXPECT_EQ(dropped[0].substr(named.size()), r.reason);
+        }
+        EXPECT_EQ(library.probe(kqk_mate_in_one), WIN_MAX);
+        EXPECT_EQ(outcome_of(library.probe(kqkr_won)), WIN);
+        EXPECT_EQ(library.probe(r.lost), r.lost_value);
+        library.release();
+    }
+}
+
+// A damaged table in the first folder of the list and the whole one in the
+// second: the second answers.
+TEST_F(Syzygy, AWholeTableInALaterFolderStandsInForADamagedOne) {
+    table_folder damaged("damaged-first", {"KRvK.rtbz"});
+    table_folder whole("whole-second", {"KRvK.rtbw", "KRvK.rtbz"});
+    write_bytes(damaged.path / "KRvK.rtbw", file_bytes(table_dir + "KRvK.rtbw").substr(0, 16));
+    library_handle library(syzygy_library);
+    ASSERT_EQ(library.load_from(damaged.folder + FOLDER_LIST_SEPARATOR + whole.folder), 1);
+    EXPECT_EQ(library.dropped().size(), 1u);
+    EXPECT_EQ(outcome_of(library.probe(krk_won)), WIN);
+    EXPECT_GT(library.probe(krk_won), WIN_MIN) << "with its distance";
+    EXPECT_EQ(library.tables(), (std::array<int, 3>{1, 1, 0}));
+}
+
+// Random damage to the header, the index or anywhere in a table, and cuts to
+// sizes a table may have: the load drops the file or keeps it, and either way
+// no probe of its material, of any kind, reads outside the file (which the
+// sanitizer build would report) or fails to end, and the other tables answer.
+TEST_F(Syzygy, RandomDamageIsDroppedOrHarmless) {
+    struct target {
+        const char* table;
+        std::vector<int> codes; // the men besides the kings
+    };
+    const target targets[] = {
+        {"KQvKR.rtbz", {EGBB_WHITE_QUEEN, EGBB_WHITE_ROOK + EGBB_BLACK_OFFSET}},
+        {"KRvKP.rtbw", {EGBB_WHITE_ROOK, EGBB_BLACK_PAWN}},
+        {"KPvKP.rtbz", {EGBB_WHITE_PAWN, EGBB_BLACK_PAWN}},
+    };
+    constexpr int VARIANTS = 40, PROBES = 300;
+    library_handle library(syzygy_library);
+    table_folder folder("random-damage", whole_tables);
+    std::mt19937 random(20260104);
+    int dropped = 0;
+    for (const target& t : targets) {
+        const std::string whole = file_bytes(table_dir + t.table);
+        for (int v = 0; v < VARIANTS; v++) {
+            std::string b = whole;
+            const size_t spans[] = {64, 512, 4096, 65536, b.size()};
+            const size_t span = std::min(spans[random() % 5], b.size());
+            if (v % 8 == 7)
+                b.resize(table_size_below(4 + random() % (b.size() - 4)));
+            else
+                for (int n = 1 + static_cast<int>(random() % 8); n > 0; n--)
+                    b[4 + random() % (span - 4)] = static_cast<char>(random());
+            library.release();
+            write_bytes(folder.path / t.table, b);
+            ASSERT_EQ(library.load_from(folder.text()), 1);
+            dropped += !library.dropped().empty();
+            for (int k = 0; k < PROBES; k++) {
+                probe_args a = {static_cast<int>(random() % 2),
+                                static_cast<int>(random() % 64),
+                                static_cast<int>(random() % 64),
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0};
+                for (size_t i = 0; i < t.codes.size(); i++) {
+                    a[3 + 2 * i] = t.codes[i];
+                    a[4 + 2 * i] = static_cast<int>(random() % 64);
+                }
+                library.probe(a);
+                library.wdl(a);
+                if (k % 30 == 0) library.root(a, static_cast<int>(random() % 100));
+            }
+            ASSERT_EQ(library.probe(kqk_mate_in_one), WIN_MAX) << t.table << " variant " << v;
+        }
+    }
+    library.release();
+    EXPECT_GT(dropped, VARIANTS / 2) << "much of the damage is found";
+}
+
+namespace {
+
 // Calls check(args) for every placement of the two kings and one man of every
 // three-men material, either colour, either side to move, legal or not; with a
 // stride, for every stride-th of them only.
@@ -297,6 +513,7 @@ std::vector<std::string> random_fens(const std::vector<std::string>& materials, 
 struct family {
     std::string fen;
     int value;
+    std::vector<int> moves; // the legal moves in generation order
     std::vector<int> children;
     std::vector<bool> zeroing; // the move is a capture or a pawn move
 };
@@ -306,7 +523,7 @@ std::vector<family> probe_families(const std::vector<std::string>& fens, bool ch
     static board_rec board;
     std::vector<family> families;
     for (const std::string& fen : fens) {
-        family f{fen, 0, {}, {}};
+        family f{fen, 0, {}, {}, {}};
         if (!children_first) f.value = probe_fen(fen.c_str());
         fen_board(fen.c_str(), board);
         move_list list;
@@ -320,6 +537,7 @@ std::vector<family> probe_families(const std::vector<std::string>& fens, bool ch
             int value = EGBB_NOT_FOUND;
             bitbases_probe(board, &value);
             unmake_move(board, move, undo);
+            f.moves.push_back(move);
             f.children.push_back(value);
             f.zeroing.push_back(zeroing);
         }
@@ -376,6 +594,106 @@ TEST_F(Syzygy, DistancesFollowTheBestMoveInAnyOrder) {
     }
     EXPECT_GT(won, 50);
     EXPECT_GT(lost, 50);
+}
+
+// The outcome that the WDL probe gives is the one of the position's value; it
+// sees an en-passant capture, and takes no en-passant square that no double
+// step can have made.
+TEST_F(Syzygy, WinDrawLossProbesGiveTheOutcomeOfTheValue) {
+    library_handle library(syzygy_library);
+    ASSERT_EQ(library.load_from(syzygy_dir), 1);
+    int compared = 0;
+    for (const random_position& p :
+         random_positions(library, {"Qr", "BN", "Rp", "Pp", "Q", "N"}, 80, 20260106)) {
+        const int expected[] = {EGBB_WIN, EGBB_DRAW, EGBB_LOSS, EGBB_LOSS, EGBB_NOT_FOUND};
+        EXPECT_EQ(library.wdl(p.args), expected[outcome_of(library.probe(p.args))]) << p.fen;
+        compared++;
+    }
+    EXPECT_EQ(compared, 480);
+    // 4K3/8/8/4Pp2/8/8/8/k7 w - f6: exf6 wins, and only it.
+    const probe_args a = args_of_fen("4K3/8/8/4Pp2/8/8/8/k7 w - - 0 1");
+    auto with = [&](int en_passant) {
+        return library.wdl_function(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8],
+                                    en_passant);
+    };
+    EXPECT_EQ(with(45), EGBB_WIN) << "f6";
+    EXPECT_EQ(with(EGBB_NO_SQUARE), EGBB_DRAW);
+    EXPECT_EQ(with(44), EGBB_NOT_FOUND) << "e6: no black pawn stepped past it";
+    EXPECT_EQ(with(21), EGBB_NOT_FOUND) << "f3: not White's to take";
+    EXPECT_EQ(with(64), EGBB_NOT_FOUND) << "off the board";
+}
+
+namespace {
+
+// The library's promotion code of a move (EGBB_NO_PIECE for none).
+int promotion_of(int move) {
+    if (move_kind(move) != MOVE_PROMOTION) return EGBB_NO_PIECE;
+    const int codes[] = {EGBB_WHITE_KNIGHT, EGBB_WHITE_BISHOP, EGBB_WHITE_ROOK, EGBB_WHITE_QUEEN};
+    return codes[move_promote_piece(move)];
+}
+
+const egbb_root_move* root_move_of(const std::vector<egbb_root_move>& root, int move) {
+    for (const egbb_root_move& r : root)
+        if (r.from == move_from_index(move) && r.to == move_to_index(move) &&
+            r.promotion == promotion_of(move))
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+// The root probe gives every legal move the outcome of the position it leads
+// to, for the mover, and its distance to the next conversion from the root: 1
+// through a capture, a pawn move or a mate, else one more than the child's.
+// The half-move clock counts: a win converted after the 100th ply from the
+// last conversion is cursed.
+TEST_F(Syzygy, RootMovesCarryTheOutcomeAndDistanceOfTheirPositions) {
+    ASSERT_TRUE(bitbases_load(syzygy_dir.c_str(), CACHE_BYTES));
+    library_handle library(syzygy_library); // the binding's, loaded above
+    std::vector<family> families =
+        probe_families(random_fens({"Qr", "Rb", "Pp", "BN", "R"}, 30, 20260105), false);
+    int decided = 0, clocked = 0;
+    for (const family& f : families) {
+        SCOPED_TRACE(f.fen);
+        const probe_args a = args_of_fen(f.fen);
+        std::vector<egbb_root_move> root = library.root(a, 0);
+        ASSERT_EQ(root.size(), f.moves.size());
+        for (size_t c = 0; c < f.moves.size(); c++) {
+            const egbb_root_move* r = root_move_of(root, f.moves[c]);
+            ASSERT_NE(r, nullptr) << "move " << c;
+            const outcome child = outcome_of(f.children[c]);
+            if (child == DRAW || child == NONE) {
+                EXPECT_EQ(r->outcome, child == DRAW ? EGBB_DRAW : r->outcome);
+                continue;
+            }
+            if (std::abs(f.children[c]) == WIN_MIN) continue; // no distance to follow
+            const bool won = child == LOSS || child == MATED;
+            const int d = f.zeroing[c] || child == MATED ? 1 : distance(f.children[c]) + 1;
+            EXPECT_EQ(r->distance, d) << "move " << c;
+            EXPECT_EQ(r->outcome, won ? EGBB_WIN : EGBB_LOSS) << "move " << c;
+            decided++;
+            if (clocked > 40) continue;
+            // The last clock that keeps the result, and the first that turns it.
+            const std::vector<egbb_root_move> before = library.root(a, DTZ_MAX - d);
+            const std::vector<egbb_root_move> after = library.root(a, DTZ_MAX + 1 - d);
+            const egbb_root_move* kept = root_move_of(before, f.moves[c]);
+            const egbb_root_move* turned = root_move_of(after, f.moves[c]);
+            ASSERT_TRUE(kept != nullptr && turned != nullptr);
+            EXPECT_EQ(kept->outcome, r->outcome);
+            EXPECT_EQ(turned->outcome, won ? EGBB_CURSED_WIN : EGBB_BLESSED_LOSS);
+            EXPECT_EQ(turned->distance, d);
+            clocked++;
+        }
+    }
+    EXPECT_GT(decided, 500);
+    EXPECT_GT(clocked, 40);
+    // KRvKP has no DTZ file among the test tables: outcomes, no distances.
+    const std::vector<egbb_root_move> wdl_only =
+        library.root(args_of_fen("8/8/1K4k1/2p5/8/8/7R/8 w - - 0 1"), 0);
+    EXPECT_EQ(wdl_only.size(), 22u);
+    for (const egbb_root_move& r : wdl_only) EXPECT_EQ(r.distance, 0);
+    EXPECT_TRUE(std::any_of(wdl_only.begin(), wdl_only.end(),
+                            [](const egbb_root_move& r) { return r.outcome == EGBB_WIN; }));
 }
 
 // Eight threads probe the same positions in their own orders on an empty

@@ -103,7 +103,7 @@ TEST_F(OptionsTest, SpinFieldsAreClampedToTheAnnouncedRange) {
         }
         EXPECT_STREQ(option_text(row.id), "abc");
     }
-    EXPECT_EQ(spins, 23);
+    EXPECT_EQ(spins, 25);
     // The per-thread records and the report hold every value the fields take.
     EXPECT_EQ(option_table[OPT_NUMBER_OF_THREADS].max, NUMBER_OF_THREADS_MAX);
     EXPECT_EQ(option_table[OPT_THREADS].max, MAX_THREADS);
