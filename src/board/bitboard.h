@@ -7,12 +7,11 @@
 // lists) the callers still go through the piece lists in their fixed order and
 // use the sets only to skip the walks.
 //
-// Slider attacks come from small tables ("kindergarten" sets): the men on the
-// slider's rank, file or diagonal are gathered into six bits (the line's inner
-// squares, the ends never block anything beyond them) by a shift or a
-// multiplication, and a table gives the squares reached for that pattern. The
-// tables are built once by bitboard_tables_build (from static_tables_build)
-// and never written again.
+// Slider attacks come from tables by square: the men on the squares the
+// slider's lines cross, times the square's own number, give in their top bits
+// the entry of the squares reached (see slider_magic). The tables are built
+// once by bitboard_tables_build (from static_tables_build) and never written
+// again.
 #pragma once
 
 #include "board/board.h"
@@ -66,38 +65,29 @@ inline int ray_direction(int step) { return ray_direction_table[step + STEP_OFFS
 constexpr int RAY_DOWN_LEFT = 0, RAY_DOWN = 1, RAY_DOWN_RIGHT = 2, RAY_LEFT = 3;
 constexpr int RAY_RIGHT = 4, RAY_UP_LEFT = 5, RAY_UP = 6, RAY_UP_RIGHT = 7;
 
-// Line patterns: by file (0..7) and the six inner squares' men of a line (bit k
-// for the square on file k + 1, or on rank k + 1 for a file), the squares a
-// slider reaches along it: line_fill by files, repeated on every rank;
-// file_fill on the a-file by ranks.
-constexpr int LINE_PATTERNS = 64;
-constexpr bits_t FILE_A_BITS = 0x0101010101010101ull;
-constexpr bits_t FILE_A_INNER_BITS = 0x0001010101010100ull; // a2..a7
-constexpr bits_t FILE_B_BITS = FILE_A_BITS << 1;
-constexpr bits_t DIAGONAL_C2_H7 = 0x0004081020408000ull; // gathers an a-file into six bits
-constexpr int PATTERN_SHIFT = 58;
-extern bits_t line_fill[8][LINE_PATTERNS];
-extern bits_t file_fill[8][LINE_PATTERNS];
-extern bits_t diagonal_bits[PLAYING_SQUARES];      // the diagonal (a1-h8 way) through a square
-extern bits_t anti_diagonal_bits[PLAYING_SQUARES]; // the diagonal (h1-a8 way) through a square
-extern bits_t rank_bits[PLAYING_SQUARES];          // the rank of a square
+// Slider attacks by multiplication ("magic" sets): the men on the squares a
+// slider's lines cross (the board's edges left out, they block nothing beyond
+// them) times the square's number give in their top bits the index of the
+// squares reached, in a table of the square's own. The numbers were found by a
+// search for ones that never send two patterns with different reaches to one
+// entry (the tests go through every pattern of every square).
+struct slider_magic {
+    bits_t mask;           // the squares whose men matter
+    bits_t number;         // the multiplier
+    const bits_t* reached; // the square's table
+    int shift;             // 64 less the number of squares of mask
+};
+extern slider_magic bishop_magics[PLAYING_SQUARES];
+extern slider_magic rook_magics[PLAYING_SQUARES];
 
-// Along a diagonal every square has its own file: the multiplication by the
-// b-file moves the diagonal's men into the top byte by files.
-inline bits_t diagonal_line_attacks(bits_t line, int index, bits_t occupied) {
-    return line_fill[index & 7][((occupied & line) * FILE_B_BITS) >> PATTERN_SHIFT] & line;
+inline bits_t magic_attacks(const slider_magic& m, bits_t occupied) {
+    return m.reached[((occupied & m.mask) * m.number) >> m.shift];
 }
 inline bits_t bishop_attacks(int index, bits_t occupied) {
-    return diagonal_line_attacks(diagonal_bits[index], index, occupied) |
-           diagonal_line_attacks(anti_diagonal_bits[index], index, occupied);
+    return magic_attacks(bishop_magics[index], occupied);
 }
 inline bits_t rook_attacks(int index, bits_t occupied) {
-    int file = index & 7, rank_shift = index & 56;
-    bits_t rank =
-        line_fill[file][(occupied >> (rank_shift + 1)) & (LINE_PATTERNS - 1)] & rank_bits[index];
-    bits_t file_men = (occupied >> file) & FILE_A_INNER_BITS;
-    bits_t along_file = file_fill[index >> 3][(file_men * DIAGONAL_C2_H7) >> PATTERN_SHIFT] << file;
-    return rank | along_file;
+    return magic_attacks(rook_magics[index], occupied);
 }
 
 // The squares a knight, bishop, rook or queen of code on index reaches (a king
@@ -111,6 +101,7 @@ inline bits_t piece_attacks(int code, int index, bits_t occupied) {
 }
 
 // The squares the pawns of colour attack.
+constexpr bits_t FILE_A_BITS = 0x0101010101010101ull;
 constexpr bits_t NOT_FILE_A_BITS = ~FILE_A_BITS, NOT_FILE_H_BITS = ~(FILE_A_BITS << 7);
 inline bits_t pawn_capture_targets(bits_t pawns, int colour) {
     return colour == WHITE ? ((pawns & NOT_FILE_A_BITS) << 7) | ((pawns & NOT_FILE_H_BITS) << 9)

@@ -51,7 +51,14 @@ inline int apply_win_scale(int v, const int win_scale[2]) {
 int evaluate(board_rec& board, int alpha, int beta, int thread);
 // One thread's cache: direct-mapped by the low bits of the position key, the
 // whole key kept as the check.
-constexpr int EVAL_CACHE_SIZE = 65536;
+// A thread's evaluation tables together take 480 KB, less than its cache and
+// pawn table took before the material table grew and the king-shelter cache
+// came, so that a helper thread costs no more memory than then: this cache
+// 256 KB, the pawn table 128 KB, the material table 64 KB and the shelter cache
+// 32 KB. In the bench two positions in three miss this cache at any size from
+// 16384 to 65536 entries, one in twenty-three the pawn table, and one in ninety the
+// material table (one in twenty-two at 256 entries).
+constexpr int EVAL_CACHE_SIZE = 16384;
 constexpr int EVAL_UNKNOWN = INT32_MIN;
 struct eval_cache_entry {
     uint64_t key;
@@ -61,6 +68,9 @@ struct eval_cache_entry {
 struct alignas(64) eval_cache {
     eval_cache_entry entry[EVAL_CACHE_SIZE];
 };
+static_assert(sizeof(eval_cache) == 256 * 1024);
+static_assert(PAWN_TABLE_SIZE * sizeof(pawn_rec) == 128 * 1024);
+static_assert(MATERIAL_TABLE_SIZE * sizeof(material_rec) == 64 * 1024);
 // Made with the thread's other tables (eval_thread_tables_make), never freed.
 extern eval_cache* eval_caches[MAX_THREADS];
 

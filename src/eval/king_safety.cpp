@@ -85,7 +85,7 @@ int shelter_compute(const king_view& v, int king) {
 // computed under the pawn key and those inputs, all of them compared whole.
 // The thread's own cache (made with its other evaluation tables), so no lock;
 // it never needs clearing.
-constexpr int SHELTER_CACHE_BITS = 12;
+constexpr int SHELTER_CACHE_BITS = 11;
 constexpr uint32_t SHELTER_CACHE_SIZE = uint32_t{1} << SHELTER_CACHE_BITS;
 constexpr uint32_t SHELTER_TAG_MIX = 0x9E3779B1u; // spreads the inputs over the index bits
 struct shelter_entry {
@@ -96,6 +96,7 @@ struct shelter_entry {
 struct alignas(64) shelter_cache {
     shelter_entry entry[SHELTER_CACHE_SIZE];
 };
+static_assert(sizeof(shelter_cache) == 32 * 1024, "a thread's share, see eval.h");
 shelter_cache* shelter_caches[MAX_THREADS];
 
 int shelter_penalty(const king_view& v, int king, int thread) {

@@ -70,7 +70,7 @@ constexpr uint8_t SIDE_KING_ATTACKED = 8; // o has a queen and at least one more
 
 constexpr int WIN_SCALE_FULL = 16;
 constexpr int PHASE_MAX = 256;
-constexpr uint32_t MATERIAL_TABLE_SIZE = 256;
+constexpr uint32_t MATERIAL_TABLE_SIZE = 4096;
 
 // The material table of every thread.
 extern eval_table<material_rec> material_tables[MAX_THREADS];

@@ -20,12 +20,12 @@ struct pattern_board {
 
 } // namespace
 
-// Every pattern needs a bishop or a rook on one of these squares; mostly none
-// stands there, and then no square is looked at.
-constexpr bits_t PATTERN_BISHOP_SQUARES =
+// Each group of patterns needs a bishop or a rook on one of its squares; mostly
+// none stands there, and then none of the group's squares is looked at.
+constexpr bits_t TRAPPED_BISHOP_SQUARES =
     cell_bit(A7) | cell_bit(B8) | cell_bit(H7) | cell_bit(G8) | cell_bit(A2) | cell_bit(B1) |
-    cell_bit(H2) | cell_bit(G1) | cell_bit(A6) | cell_bit(H6) | cell_bit(A3) | cell_bit(H3) |
-    cell_bit(C1) | cell_bit(F1) | cell_bit(C8) | cell_bit(F8);
+    cell_bit(H2) | cell_bit(G1) | cell_bit(A6) | cell_bit(H6) | cell_bit(A3) | cell_bit(H3);
+constexpr bits_t BLOCKED_BISHOP_SQUARES = cell_bit(C1) | cell_bit(F1) | cell_bit(C8) | cell_bit(F8);
 constexpr bits_t PATTERN_ROOK_SQUARES = cell_bit(A1) | cell_bit(A2) | cell_bit(B1) | cell_bit(H1) |
                                         cell_bit(H2) | cell_bit(G1) | cell_bit(A8) | cell_bit(A7) |
                                         cell_bit(B8) | cell_bit(H8) | cell_bit(H7) | cell_bit(G8);
@@ -33,39 +33,44 @@ constexpr bits_t PATTERN_ROOK_SQUARES = cell_bit(A1) | cell_bit(A2) | cell_bit(B
 void score_patterns(const board_rec& board, int& opening, int& endgame) {
     bits_t bishops = board.kind_bits[KIND_BISHOP] | board.kind_bits[KIND_BISHOP + 1];
     bits_t rooks = board.kind_bits[KIND_ROOK] | board.kind_bits[KIND_ROOK + 1];
-    if ((bishops & PATTERN_BISHOP_SQUARES) == 0 && (rooks & PATTERN_ROOK_SQUARES) == 0) return;
     pattern_board b{board};
     int both = 0, op = 0;
-    if ((b.at(A7, W_BISHOP) && b.at(B6, B_PAWN)) || (b.at(B8, W_BISHOP) && b.at(C7, B_PAWN)))
-        both -= TRAPPED_BISHOP;
-    if ((b.at(H7, W_BISHOP) && b.at(G6, B_PAWN)) || (b.at(G8, W_BISHOP) && b.at(F7, B_PAWN)))
-        both -= TRAPPED_BISHOP;
-    if ((b.at(A2, B_BISHOP) && b.at(B3, W_PAWN)) || (b.at(B1, B_BISHOP) && b.at(C2, W_PAWN)))
-        both += TRAPPED_BISHOP;
-    if ((b.at(H2, B_BISHOP) && b.at(G3, W_PAWN)) || (b.at(G1, B_BISHOP) && b.at(F2, W_PAWN)))
-        both += TRAPPED_BISHOP;
-    if (b.at(A6, W_BISHOP) && b.at(B5, B_PAWN)) both -= CORNERED_BISHOP;
-    if (b.at(H6, W_BISHOP) && b.at(G5, B_PAWN)) both -= CORNERED_BISHOP;
-    if (b.at(A3, B_BISHOP) && b.at(B4, W_PAWN)) both += CORNERED_BISHOP;
-    if (b.at(H3, B_BISHOP) && b.at(G4, W_PAWN)) both += CORNERED_BISHOP;
+    if (bishops & TRAPPED_BISHOP_SQUARES) {
+        if ((b.at(A7, W_BISHOP) && b.at(B6, B_PAWN)) || (b.at(B8, W_BISHOP) && b.at(C7, B_PAWN)))
+            both -= TRAPPED_BISHOP;
+        if ((b.at(H7, W_BISHOP) && b.at(G6, B_PAWN)) || (b.at(G8, W_BISHOP) && b.at(F7, B_PAWN)))
+            both -= TRAPPED_BISHOP;
+        if ((b.at(A2, B_BISHOP) && b.at(B3, W_PAWN)) || (b.at(B1, B_BISHOP) && b.at(C2, W_PAWN)))
+            both += TRAPPED_BISHOP;
+        if ((b.at(H2, B_BISHOP) && b.at(G3, W_PAWN)) || (b.at(G1, B_BISHOP) && b.at(F2, W_PAWN)))
+            both += TRAPPED_BISHOP;
+        if (b.at(A6, W_BISHOP) && b.at(B5, B_PAWN)) both -= CORNERED_BISHOP;
+        if (b.at(H6, W_BISHOP) && b.at(G5, B_PAWN)) both -= CORNERED_BISHOP;
+        if (b.at(A3, B_BISHOP) && b.at(B4, W_PAWN)) both += CORNERED_BISHOP;
+        if (b.at(H3, B_BISHOP) && b.at(G4, W_PAWN)) both += CORNERED_BISHOP;
+    }
 
-    if (b.at(D2, W_PAWN) && b.occupied(D3) && b.at(C1, W_BISHOP)) op -= BLOCKED_BISHOP;
-    if (b.at(E2, W_PAWN) && b.occupied(E3) && b.at(F1, W_BISHOP)) op -= BLOCKED_BISHOP;
-    if (b.at(D7, B_PAWN) && b.occupied(D6) && b.at(C8, B_BISHOP)) op += BLOCKED_BISHOP;
-    if (b.at(E7, B_PAWN) && b.occupied(E6) && b.at(F8, B_BISHOP)) op += BLOCKED_BISHOP;
+    if (bishops & BLOCKED_BISHOP_SQUARES) {
+        if (b.at(D2, W_PAWN) && b.occupied(D3) && b.at(C1, W_BISHOP)) op -= BLOCKED_BISHOP;
+        if (b.at(E2, W_PAWN) && b.occupied(E3) && b.at(F1, W_BISHOP)) op -= BLOCKED_BISHOP;
+        if (b.at(D7, B_PAWN) && b.occupied(D6) && b.at(C8, B_BISHOP)) op += BLOCKED_BISHOP;
+        if (b.at(E7, B_PAWN) && b.occupied(E6) && b.at(F8, B_BISHOP)) op += BLOCKED_BISHOP;
+    }
 
-    if ((b.at(C1, W_KING) || b.at(B1, W_KING)) &&
-        (b.at(A1, W_ROOK) || b.at(A2, W_ROOK) || b.at(B1, W_ROOK)))
-        op -= SHUT_IN_ROOK;
-    if ((b.at(F1, W_KING) || b.at(G1, W_KING)) &&
-        (b.at(H1, W_ROOK) || b.at(H2, W_ROOK) || b.at(G1, W_ROOK)))
-        op -= SHUT_IN_ROOK;
-    if ((b.at(C8, B_KING) || b.at(B8, B_KING)) &&
-        (b.at(A8, B_ROOK) || b.at(A7, B_ROOK) || b.at(B8, B_ROOK)))
-        op += SHUT_IN_ROOK;
-    if ((b.at(F8, B_KING) || b.at(G8, B_KING)) &&
-        (b.at(H8, B_ROOK) || b.at(H7, B_ROOK) || b.at(G8, B_ROOK)))
-        op += SHUT_IN_ROOK;
+    if (rooks & PATTERN_ROOK_SQUARES) {
+        if ((b.at(C1, W_KING) || b.at(B1, W_KING)) &&
+            (b.at(A1, W_ROOK) || b.at(A2, W_ROOK) || b.at(B1, W_ROOK)))
+            op -= SHUT_IN_ROOK;
+        if ((b.at(F1, W_KING) || b.at(G1, W_KING)) &&
+            (b.at(H1, W_ROOK) || b.at(H2, W_ROOK) || b.at(G1, W_ROOK)))
+            op -= SHUT_IN_ROOK;
+        if ((b.at(C8, B_KING) || b.at(B8, B_KING)) &&
+            (b.at(A8, B_ROOK) || b.at(A7, B_ROOK) || b.at(B8, B_ROOK)))
+            op += SHUT_IN_ROOK;
+        if ((b.at(F8, B_KING) || b.at(G8, B_KING)) &&
+            (b.at(H8, B_ROOK) || b.at(H7, B_ROOK) || b.at(G8, B_ROOK)))
+            op += SHUT_IN_ROOK;
+    }
 
     opening += both + op;
     endgame += both;

@@ -24,7 +24,7 @@ struct pawn_rec {
 };
 
 constexpr uint8_t PAWN_ON_SECOND_RANK = 1;
-constexpr uint32_t PAWN_TABLE_SIZE = 16384;
+constexpr uint32_t PAWN_TABLE_SIZE = 8192;
 
 // Interpolation weight 0..256 by colour-relative row between a passer's value on
 // the low ranks (0 up to the third rank) and on the seventh rank (256).

@@ -58,21 +58,28 @@ bool delta_exempt(board_rec& board, int move) {
     return move_gives_check(board, move);
 }
 
-int delta_gain(const board_rec& board, int move) {
-    if (move_kind(move) == MOVE_EN_PASSANT) return DELTA_EN_PASSANT_GAIN;
-    int to = move_to(move);
-    int victim = board.square[to];
-    int gain = 0;
-    if (victim != EMPTY) {
-        int v = piece_value[victim];
-        gain = v;
-        if (square_attacked_by(board, to, board.turn ^ 1)) {
+// Delta pruning: whether the move's likely gain leaves opt at alpha or below,
+// with *reach what it lifts opt to: the victim's value, or, where the opponent
+// can take back, the trade (at least half the victim); and the promotion.
+// Since the gain is never below the one with a take-back, the attack on the
+// square is looked at only when that one does not already pass alpha.
+bool delta_prunes(const board_rec& board, int move, int opt, int alpha, int* reach) {
+    int gain = DELTA_EN_PASSANT_GAIN;
+    if (move_kind(move) != MOVE_EN_PASSANT) {
+        int promotion = move_kind(move) == MOVE_PROMOTION ? DELTA_PROMOTION_GAIN : 0;
+        int to = move_to(move);
+        int victim = board.square[to];
+        gain = promotion;
+        if (victim != EMPTY) {
+            int v = piece_value[victim];
             int trade = v - piece_value[board.square[move_from(move)]];
-            gain = trade > v / 2 ? trade : v / 2;
+            int taken_back = (trade > v / 2 ? trade : v / 2) + promotion;
+            if (opt + taken_back > alpha) return false;
+            gain = square_attacked_by(board, to, board.turn ^ 1) ? taken_back : v + promotion;
         }
     }
-    if (move_kind(move) == MOVE_PROMOTION) gain += DELTA_PROMOTION_GAIN;
-    return gain;
+    *reach = opt + gain;
+    return *reach <= alpha;
 }
 
 // What delta_gain can give at most: the victim's whole value (and the promotion).
@@ -176,9 +183,9 @@ int quiesce(search_thread& t, const ply_frame& f, int alpha, int beta, int depth
             // Step 8. Delta pruning: the move's likely gain cannot lift the
             // evaluation to alpha.
             if (delta) {
-                int reach = opt + delta_gain(board, m);
+                int reach = 0;
                 // The exemptions (a check among them) cost more than the gain: test them last.
-                if (reach <= alpha && !delta_exempt(board, m)) {
+                if (delta_prunes(board, m, opt, alpha, &reach) && !delta_exempt(board, m)) {
                     if (reach > best) {
                         best = reach;
                         line[0] = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,23 @@ TEST_F(BitboardTest, SliderAttacksAgreeWithAWalkOnEveryOccupancy) {
                 << index << " " << occupied;
             ASSERT_EQ(rook_attacks(index, occupied), walk(index, occupied, rook_steps))
                 << index << " " << occupied;
+        }
+    }
+}
+
+// Every pattern of men on the squares that matter to a slider, on every square:
+// no two patterns with different reaches share a table entry.
+TEST_F(BitboardTest, SliderTablesHoldEveryPatternOfEverySquare) {
+    for (int index = 0; index < PLAYING_SQUARES; index++) {
+        for (const auto& [magics, steps] :
+             {std::pair{bishop_magics, bishop_steps}, std::pair{rook_magics, rook_steps}}) {
+            bits_t mask = magics[index].mask;
+            bits_t men = 0;
+            do {
+                ASSERT_EQ(magic_attacks(magics[index], men), walk(index, men, steps))
+                    << index << " " << men;
+                men = (men - mask) & mask;
+            } while (men != 0);
         }
     }
 }
