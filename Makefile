@@ -109,7 +109,12 @@ check: format-check check-layers test-release
 check-layers:
 	@sh scripts/check-layers
 
+# The analysis test (tests/analyse/report_test) shows the report page in
+# headless Chromium, with fonts, and reads the annotated games with pgn-extract.
+ANALYSE_PACKAGES := chromium fonts-dejavu-core pgn-extract python3
+
 test-release: build
+	@sh scripts/ensure-packages $(ANALYSE_PACKAGES)
 	@echo "== tests: Release build =="
 	@cd build && ctest --output-on-failure -j $(JOBS) --timeout 600
 

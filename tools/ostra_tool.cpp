@@ -5,10 +5,13 @@
 //   ostra-tool key FEN | "startpos [moves ...]" | "fen FEN [moves ...]" [--chess960]
 //   ostra-tool eval FEN
 //   ostra-tool bench [DEPTH [THREADS]]   (DEPTH 0: the default depth)
+//   ostra-tool analyse IN.pgn [--out OUT.pgn] [--html REPORT.html] [limit] [--jobs J] ...
+//   ostra-tool epd FILE [limit] [--jobs J] ...   (analyse/analyse.h)
 //
 // Results go to standard output in fixed formats that scripts read; times and
 // speeds go to standard error. Positions are set up by the engine's own FEN
 // reader and "position" command.
+#include "analyse/analyse.h"
 #include "board/board.h"
 #include "board/fen.h"
 #include "board/movegen.h"
@@ -38,7 +41,12 @@ int usage() {
                     "       ostra-tool perft --suite FILE [--max-nodes N] [--chess960]\n"
                     "       ostra-tool key FEN|\"startpos [moves ...]\"|\"fen FEN [moves ...]\" "
                     "[--chess960]\n"
-                    "       ostra-tool eval FEN\n");
+                    "       ostra-tool eval FEN\n"
+                    "       ostra-tool analyse IN.pgn [--out OUT.pgn] [--html REPORT.html]\n"
+                    "                  [--movetime MS | --nodes N | --depth D] [--jobs J]\n"
+                    "                  [--threads T] [--shard K/N] [--engine PATH]\n"
+                    "       ostra-tool epd FILE [--movetime MS | --nodes N | --depth D]\n"
+                    "                  [--jobs J] [--threads T] [--engine PATH]\n");
     return 2;
 }
 
@@ -197,5 +205,7 @@ int main(int argc, char** argv) {
     if (strcmp(argv[1], "key") == 0) return key_command(argc, argv);
     if (strcmp(argv[1], "eval") == 0) return eval_command(argc, argv);
     if (strcmp(argv[1], "bench") == 0) return bench_command(argc, argv);
+    if (strcmp(argv[1], "analyse") == 0) return analyse_command(argc, argv);
+    if (strcmp(argv[1], "epd") == 0) return epd_command(argc, argv);
     return usage();
 }
