@@ -108,8 +108,8 @@ TEST(SearchProtocol, RootWithoutLegalMoveHasItsScoreAndTheNullMove) {
         const char* multipv;
         const char* line;
     } cases[] = {
-        {mated, "go depth 6", "false", "1", "info depth 0 score mate 0"},
-        {stalemate, "go depth 6", "false", "1", "info depth 0 score cp 0"},
+        {mated, "go depth 5", "false", "1", "info depth 0 score mate 0"},
+        {stalemate, "go depth 5", "false", "1", "info depth 0 score cp 0"},
         {mated, "go wtime 1000 btime 1000", "true", "3", "info depth 0 score mate 0 wdl 0 0 1000"},
         {stalemate, "go movetime 100", "true", "1", "info depth 0 score cp 0 wdl 0 1000 0"},
         {mated, "go infinite", "false", "1", "info depth 0 score mate 0"},
@@ -206,7 +206,9 @@ TEST(SearchProtocol, ConcurrentNodesAndTimeNeverRunBackwards) {
              {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1",
               "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8"}) {
             SCOPED_TRACE(std::string(fen) + ", MultiPV " + multipv);
-            std::vector<std::string> lines = search(engine, fen, "go nodes 100000");
+            // A depth, not a node count: thread 0 prints a line for each of its
+            // iterations however far the helpers run ahead of it on a loaded machine.
+            std::vector<std::string> lines = search(engine, fen, "go depth 5");
             ASSERT_FALSE(lines.empty());
             shown_figures last = {0, 0, 0};
             int shown = 0;
