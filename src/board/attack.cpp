@@ -263,6 +263,25 @@ void men_clear(exchange_men& side) {
     side.joined_count = 0;
 }
 
+// What a move puts on its target square, and what it wins there before any
+// answer: the man taken, with a promotion's gain and en passant's pawn. Always
+// inlined: out of line it costs the bench 0.4% more instructions.
+struct exchange_stake {
+    int on_target;
+    int captured;
+};
+
+[[gnu::always_inline]] inline exchange_stake stake_of(int move, const board_rec& board) {
+    int from = move_from(move), to = move_to(move);
+    int kind = move_kind(move);
+    int on_target =
+        kind == MOVE_PROMOTION ? piece_value[promote_code(move)] : piece_value[board.square[from]];
+    int captured = piece_value[board.square[to]];
+    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
+    if (kind == MOVE_EN_PASSANT) captured += PAWN_VALUE;
+    return {on_target, captured};
+}
+
 } // namespace
 
 void attack_tables_build() {
@@ -364,11 +383,7 @@ int exchange_eval(int move, const board_rec& board) {
     int from = move_from(move), to = move_to(move);
     int me = board.turn, opp = me ^ 1;
     int kind = move_kind(move);
-    int on_target =
-        kind == MOVE_PROMOTION ? piece_value[promote_code(move)] : piece_value[board.square[from]];
-    int captured = piece_value[board.square[to]];
-    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
-    if (kind == MOVE_EN_PASSANT) captured += PAWN_VALUE;
+    auto [on_target, captured] = stake_of(move, board);
 
     // Mostly no man of opp can answer on to, not even one that the move uncovers:
     // then the move simply wins what it takes.
@@ -405,11 +420,7 @@ bool exchange_at_least(int move, const board_rec& board, int threshold) {
     int from = move_from(move), to = move_to(move);
     int me = board.turn, opp = me ^ 1;
     int kind = move_kind(move);
-    int on_target =
-        kind == MOVE_PROMOTION ? piece_value[promote_code(move)] : piece_value[board.square[from]];
-    int captured = piece_value[board.square[to]];
-    if (kind == MOVE_PROMOTION) captured += on_target - PAWN_VALUE;
-    if (kind == MOVE_EN_PASSANT) captured += PAWN_VALUE;
+    auto [on_target, captured] = stake_of(move, board);
     // The exchange gives at most what the move takes, and at least that less the
     // mover, unless a pawn that takes back on the last rank becomes a queen.
     int margin = captured - threshold;
