@@ -17,7 +17,6 @@ constexpr double WDL_A[] = {308.280, -639.495, 581.227, -172.768};
 constexpr double WDL_B[] = {66.057, -23.273, 14.006, 21.016};
 // ---- end of the fitted model ----
 
-constexpr int PER_MILLE = 1000;
 // Material of each type: pawn, knight, bishop, rook, queen, king.
 constexpr int TYPE_MATERIAL[] = {1, 3, 3, 5, 9, 0};
 

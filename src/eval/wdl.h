@@ -15,8 +15,11 @@
 
 #include "board/board.h"
 
+// The scale of the figures: win + draw + loss is PER_MILLE.
+constexpr int PER_MILLE = 1000;
+
 struct wdl_rec {
-    int win, draw, loss; // per mille, adding up to 1000
+    int win, draw, loss; // per mille, adding up to PER_MILLE
 };
 
 // The material count of the model: both sides' men but the kings.

@@ -277,7 +277,8 @@ void report_no_legal_move(const board_rec& board) {
     find_checkers(board, checkers);
     bool mated = checkers.count > 0;
     char wdl[WDL_TEXT_SIZE] = "";
-    if (show_wdl) snprintf(wdl, sizeof wdl, " wdl 0 %d %d", mated ? 0 : 1000, mated ? 1000 : 0);
+    if (show_wdl)
+        snprintf(wdl, sizeof wdl, " wdl 0 %d %d", mated ? 0 : PER_MILLE, mated ? PER_MILLE : 0);
     send_line(mated ? "info depth 0 score mate 0%s" : "info depth 0 score cp 0%s", wdl);
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "analyse/pgn.h"
+#include "eval/wdl.h"
 
 #include <string>
 #include <vector>
@@ -21,7 +22,6 @@ constexpr double MARK_INACCURACY = 10.0;
 constexpr double MARK_MISTAKE = 20.0;
 constexpr double MARK_BLUNDER = 30.0;
 constexpr double ACCURACY_SCALE = 20.0;
-constexpr int PER_MILLE = 1000;
 
 // One position of a game as the engine (or the rules) judge it, all from the
 // side to move's point of view.
